@@ -1,0 +1,49 @@
+// The entry point: reads the options, enters the settings folder, loads the
+// settings, runs the bridge with or without the window, saves at the end.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/global_state.h"
+#include "core/settings_file.h"
+#include "platform/stop_signal.h"
+
+namespace {
+
+int run_headless(hw::GlobalState& state) {
+    hw::platform::wait_for_stop_signal();
+    hw::save_settings(state);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    hw::platform::block_stop_signals();
+    const hw::CommandLine line = hw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case hw::CommandLine::Action::ShowHelp:
+            std::fputs(hw::usage_text().c_str(), stdout);
+            return 0;
+        case hw::CommandLine::Action::Fail:
+            std::fprintf(stderr, "hubweaver: %s\n\n%s", line.problem.c_str(), hw::usage_text().c_str());
+            return 2;
+        case hw::CommandLine::Action::RunWindow:
+        case hw::CommandLine::Action::RunHeadless:
+            break;
+    }
+    if (const std::string problem = hw::enter_settings_folder(line.folder); !problem.empty()) {
+        std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
+        return 1;
+    }
+    // The state lives until the process ends: workers may still hold its records.
+    auto* state = new hw::GlobalState;
+    hw::load_settings(*state);
+    const int status = run_headless(*state);
+    std::fflush(nullptr);
+    std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The records every part of the bridge reads and writes: the persisted global
+// options (GlobalSettings), a hub's persisted configuration (HubSettings) and the
+// Hub record that joins it with the runtime state of its connection.
+//
+// Fields that other threads read without a lock are atomics of the stated width;
+// texts that one thread writes while another reads are FixedText (own leaf lock).
+// A record is value-initialised, which zero-fills it: a new Hub is "Not
+// connected", command Run, empty buffers.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "core/fixed_text.h"
+#include "platform/wake_signal.h"
+
+namespace hw {
+
+// ---- capacities -----------------------------------------------------------
+
+inline constexpr std::size_t kWordListCapacity = 8192;
+inline constexpr std::size_t kBufferCapacity = 16384;
+inline constexpr std::size_t kGlobalSettingsBytes = 17683;
+inline constexpr std::size_t kHubSettingsBytes = 17200;
+
+// ---- option bits ----------------------------------------------------------
+
+namespace option {
+inline constexpr std::uint32_t kUpdateWindow = 0x01;     // "Upd&ate window"
+inline constexpr std::uint32_t kShowEverything = 0x02;   // "Sho&w everything"
+inline constexpr std::uint32_t kSaveGlobalLog = 0x04;    // "Save to &hubweaver.log"
+inline constexpr std::uint32_t kRaw = 0x08;              // "&Raw"
+inline constexpr std::uint32_t kIgnoreHubSecurity = 0x10;  // "Automatically ignore Hub-Security"
+inline constexpr std::uint32_t kFilterKicks = 0x80;      // "Filter kicks"
+}  // namespace option
+
+namespace ban_option {
+inline constexpr std::uint8_t kSkipIfBanned = 0x01;
+}
+
+namespace measure {
+inline constexpr std::uint16_t kPrefixInPixels = 0x01;
+inline constexpr std::uint16_t kFixedPrefix = 0x02;
+inline constexpr std::uint16_t kLeftPadding = 0x04;
+inline constexpr std::uint16_t kMessageInPixels = 0x08;
+inline constexpr std::uint16_t kFloodInMinutes = 0x10;
+}  // namespace measure
+
+namespace hub_flag {
+inline constexpr std::uint32_t kGet = 0x01;          // "&Get messages from this hub"
+inline constexpr std::uint32_t kSend = 0x02;         // "S&end messages to this hub"
+inline constexpr std::uint32_t kSaveLog = 0x04;      // "Save chat to &log"
+inline constexpr std::uint32_t kCanFlood = 0x08;     // "The bot can &flood the hub"
+inline constexpr std::uint32_t kCanSpam = 0x10;      // "The bot can sp&am the hub"
+inline constexpr std::uint32_t kPrefixText = 0x20;   // "&Prefix all messages here with:"
+inline constexpr std::uint32_t kChecked = 0x40;      // the hub list's check box
+}  // namespace hub_flag
+
+// ---- HubState and WorkerCommand ------------------------------------------
+
+namespace hub_state {
+inline constexpr std::uint32_t kNotConnected = 0;
+inline constexpr std::uint32_t kOperator = 0x1;
+inline constexpr std::uint32_t kNormalUser = 0x2;
+inline constexpr std::uint32_t kResolveError = 0x4;
+inline constexpr std::uint32_t kBanned = 0x20;
+inline constexpr std::uint32_t kDroppedByHub = 0x40;
+inline constexpr std::uint32_t kResolving = 0x100;
+inline constexpr std::uint32_t kConnecting = 0x200;
+inline constexpr std::uint32_t kConnected = 0x400;
+inline constexpr std::uint32_t kBanSeen = 0x800;
+inline constexpr std::uint32_t kFirstChatSeen = 0x1000;
+inline constexpr std::uint32_t kSupportsIn = 0x2000;
+inline constexpr std::uint32_t kSocketError = 0x80000000u;
+
+inline constexpr std::uint32_t kLoggedInMask = kOperator | kNormalUser;
+inline constexpr std::uint32_t kOpenConnectionMask = kOperator | kNormalUser | kConnected;
+}  // namespace hub_state
+
+inline bool is_logged_in(std::uint32_t state) { return (state & hub_state::kLoggedInMask) != 0; }
+inline bool has_open_connection(std::uint32_t state) {
+    return (state & hub_state::kOpenConnectionMask) != 0;
+}
+
+enum class WorkerCommand : std::uint8_t { Run = 0, Connect = 1, Drop = 2, Wait = 3 };
+
+// ---- GlobalSettings -------------------------------------------------------
+
+struct GlobalSettings {
+    std::atomic<std::uint32_t> options{0};
+    std::atomic<std::uint16_t> reconnect_seconds{0};
+    std::atomic<std::uint8_t> ban_options{0};
+    std::atomic<std::uint16_t> prefix_size{0};
+    std::atomic<std::uint16_t> measure_flags{0};
+    std::atomic<std::uint16_t> message_length{0};
+    std::atomic<std::uint16_t> max_lines{0};
+    std::atomic<std::uint16_t> flood_count{0};
+    std::atomic<std::uint16_t> flood_period{0};
+    // Pixel width of each byte value; written by the font chooser, read by the relay.
+    std::array<std::atomic<std::uint16_t>, 256> width_table{};
+    FixedText<256> reserved;     // never interpreted; carried through the settings file
+    FixedText<256> font_style;   // written by the font chooser, read by nothing
+    FixedText<256> message_format;
+    FixedText<kWordListCapacity> ignored_nicks_all;
+    FixedText<kWordListCapacity> forbidden_words_all;
+
+    bool has_option(std::uint32_t mask) const {
+        return (options.load(std::memory_order_relaxed) & mask) != 0;
+    }
+    std::uint16_t width_of(unsigned char byte) const {
+        return width_table[byte].load(std::memory_order_relaxed);
+    }
+};
+
+// ---- HubSettings ----------------------------------------------------------
+
+struct HubSettings {
+    FixedText<256> address;
+    FixedText<100> alias;
+    FixedText<256> hub_name;
+    FixedText<50> nick;
+    FixedText<50> password;
+    FixedText<100> prefix_text;
+    std::atomic<std::uint32_t> flags{0};
+    FixedText<kWordListCapacity> ignored_nicks;
+    FixedText<kWordListCapacity> forbidden_words;
+
+    bool has_flag(std::uint32_t mask) const {
+        return (flags.load(std::memory_order_relaxed) & mask) != 0;
+    }
+};
+
+// ---- SendBuffer -----------------------------------------------------------
+
+// The hub's outgoing queue of protocol commands, each ended by "|". `length` and
+// `bytes` are touched only while `lock` (the SendLock) is held; hubs/send_buffer.h
+// holds the operations and the lock rules.
+struct SendBuffer {
+    std::mutex lock;
+    std::uint32_t length = 0;  // never above 16,383
+    std::array<char, kBufferCapacity> bytes{};
+};
+
+// ---- Hub ------------------------------------------------------------------
+
+struct Hub {
+    std::atomic<Hub*> next{nullptr};
+    // Unique per record for the program's life; the "hub_id_" prefix fallback shows it.
+    std::uint32_t identity = 0;
+    std::atomic<std::int32_t> list_index{0};
+    std::atomic<std::uint8_t> echo_depth{0};
+    std::atomic<std::uint8_t> echo_strikes{0};
+    std::atomic<std::uint8_t> relay_sum{0};
+    std::atomic<std::uint32_t> state{hub_state::kNotConnected};
+    std::atomic<WorkerCommand> command{WorkerCommand::Run};
+    std::atomic<std::uint32_t> last_error{0};
+    // True from the start of a worker until that worker has ended.
+    std::atomic<bool> worker_running{false};
+    FixedText<50> current_nick;
+    FixedText<512> prefix;  // the computed HubPrefix
+    HubSettings settings;
+    SendBuffer send;
+    // Wakes this hub's worker: appenders signal it after releasing the SendLock.
+    platform::WakeSignal wake;
+
+    std::uint32_t load_state() const { return state.load(std::memory_order_acquire); }
+};
+
+}  // namespace hw

@@ -1,0 +1,227 @@
+#include "core/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/defaults.h"
+
+namespace hw {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic = {'#', 'C', '1', '#'};
+
+// Offsets inside the global block (the file offset less the 4-byte magic).
+namespace global_at {
+constexpr std::size_t options = 0;
+constexpr std::size_t reconnect_seconds = 4;
+constexpr std::size_t ban_options = 6;
+constexpr std::size_t prefix_size = 7;
+constexpr std::size_t measure_flags = 9;
+constexpr std::size_t message_length = 11;
+constexpr std::size_t max_lines = 13;
+constexpr std::size_t flood_count = 15;
+constexpr std::size_t flood_period = 17;
+constexpr std::size_t width_table = 19;
+constexpr std::size_t reserved = 531;
+constexpr std::size_t font_style = 787;
+constexpr std::size_t message_format = 1043;
+constexpr std::size_t ignored_nicks_all = 1299;
+constexpr std::size_t forbidden_words_all = 9491;
+}  // namespace global_at
+
+namespace hub_at {
+constexpr std::size_t address = 0;
+constexpr std::size_t alias = 256;
+constexpr std::size_t hub_name = 356;
+constexpr std::size_t nick = 612;
+constexpr std::size_t password = 662;
+constexpr std::size_t prefix_text = 712;
+constexpr std::size_t flags = 812;
+constexpr std::size_t ignored_nicks = 816;
+constexpr std::size_t forbidden_words = 9008;
+}  // namespace hub_at
+
+static_assert(global_at::forbidden_words_all + kWordListCapacity == kGlobalSettingsBytes);
+static_assert(hub_at::forbidden_words + kWordListCapacity == kHubSettingsBytes);
+
+void put_le(std::uint8_t* at, std::uint64_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t get_le(const std::uint8_t* at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+template <class T>
+void store_number(std::uint8_t* block, std::size_t offset, const std::atomic<T>& field) {
+    put_le(block + offset, field.load(std::memory_order_relaxed), sizeof(T));
+}
+
+template <class T>
+void load_number(const std::uint8_t* block, std::size_t offset, std::atomic<T>& field) {
+    field.store(static_cast<T>(get_le(block + offset, sizeof(T))), std::memory_order_relaxed);
+}
+
+template <std::size_t N>
+void load_text(const std::uint8_t* block, std::size_t offset, FixedText<N>& field) {
+    field.assign_raw(block + offset, N);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_global_settings(const GlobalSettings& s) {
+    std::vector<std::uint8_t> block(kGlobalSettingsBytes, 0);
+    std::uint8_t* b = block.data();
+    store_number(b, global_at::options, s.options);
+    store_number(b, global_at::reconnect_seconds, s.reconnect_seconds);
+    store_number(b, global_at::ban_options, s.ban_options);
+    store_number(b, global_at::prefix_size, s.prefix_size);
+    store_number(b, global_at::measure_flags, s.measure_flags);
+    store_number(b, global_at::message_length, s.message_length);
+    store_number(b, global_at::max_lines, s.max_lines);
+    store_number(b, global_at::flood_count, s.flood_count);
+    store_number(b, global_at::flood_period, s.flood_period);
+    for (std::size_t k = 0; k < s.width_table.size(); ++k)
+        store_number(b, global_at::width_table + 2 * k, s.width_table[k]);
+    s.reserved.copy_raw_to(b + global_at::reserved);
+    s.font_style.copy_raw_to(b + global_at::font_style);
+    s.message_format.copy_raw_to(b + global_at::message_format);
+    s.ignored_nicks_all.copy_raw_to(b + global_at::ignored_nicks_all);
+    s.forbidden_words_all.copy_raw_to(b + global_at::forbidden_words_all);
+    return block;
+}
+
+void decode_global_settings(GlobalSettings& s, const std::uint8_t* bytes, std::size_t size) {
+    // Lay the file's bytes over the current values, so a block cut inside a field
+    // keeps the current bytes of the rest of that field.
+    std::vector<std::uint8_t> block = encode_global_settings(s);
+    std::memcpy(block.data(), bytes, std::min(size, block.size()));
+    const std::uint8_t* b = block.data();
+    load_number(b, global_at::options, s.options);
+    load_number(b, global_at::reconnect_seconds, s.reconnect_seconds);
+    load_number(b, global_at::ban_options, s.ban_options);
+    load_number(b, global_at::prefix_size, s.prefix_size);
+    load_number(b, global_at::measure_flags, s.measure_flags);
+    load_number(b, global_at::message_length, s.message_length);
+    load_number(b, global_at::max_lines, s.max_lines);
+    load_number(b, global_at::flood_count, s.flood_count);
+    load_number(b, global_at::flood_period, s.flood_period);
+    for (std::size_t k = 0; k < s.width_table.size(); ++k)
+        load_number(b, global_at::width_table + 2 * k, s.width_table[k]);
+    load_text(b, global_at::reserved, s.reserved);
+    load_text(b, global_at::font_style, s.font_style);
+    load_text(b, global_at::message_format, s.message_format);
+    load_text(b, global_at::ignored_nicks_all, s.ignored_nicks_all);
+    load_text(b, global_at::forbidden_words_all, s.forbidden_words_all);
+}
+
+std::vector<std::uint8_t> encode_hub_settings(const HubSettings& s) {
+    std::vector<std::uint8_t> record(kHubSettingsBytes, 0);
+    std::uint8_t* r = record.data();
+    s.address.copy_raw_to(r + hub_at::address);
+    s.alias.copy_raw_to(r + hub_at::alias);
+    s.hub_name.copy_raw_to(r + hub_at::hub_name);
+    s.nick.copy_raw_to(r + hub_at::nick);
+    s.password.copy_raw_to(r + hub_at::password);
+    s.prefix_text.copy_raw_to(r + hub_at::prefix_text);
+    store_number(r, hub_at::flags, s.flags);
+    s.ignored_nicks.copy_raw_to(r + hub_at::ignored_nicks);
+    s.forbidden_words.copy_raw_to(r + hub_at::forbidden_words);
+    return record;
+}
+
+void decode_hub_settings(HubSettings& s, const std::uint8_t* bytes, std::size_t size) {
+    std::vector<std::uint8_t> record(kHubSettingsBytes, 0);
+    std::memcpy(record.data(), bytes, std::min(size, record.size()));
+    const std::uint8_t* r = record.data();
+    load_text(r, hub_at::address, s.address);
+    load_text(r, hub_at::alias, s.alias);
+    load_text(r, hub_at::hub_name, s.hub_name);
+    load_text(r, hub_at::nick, s.nick);
+    load_text(r, hub_at::password, s.password);
+    load_text(r, hub_at::prefix_text, s.prefix_text);
+    load_number(r, hub_at::flags, s.flags);
+    load_text(r, hub_at::ignored_nicks, s.ignored_nicks);
+    load_text(r, hub_at::forbidden_words, s.forbidden_words);
+}
+
+std::vector<std::uint8_t> encode_settings_file(const GlobalState& state) {
+    std::vector<std::uint8_t> file(kMagic.begin(), kMagic.end());
+    const std::vector<std::uint8_t> global = encode_global_settings(state.settings);
+    file.insert(file.end(), global.begin(), global.end());
+    const std::size_t count_at = file.size();
+    file.resize(file.size() + 4);
+    std::uint32_t count = 0;
+    state.hubs.for_each([&](const Hub& hub) {
+        const std::vector<std::uint8_t> record = encode_hub_settings(hub.settings);
+        file.insert(file.end(), record.begin(), record.end());
+        ++count;
+    });
+    put_le(file.data() + count_at, count, 4);
+    return file;
+}
+
+void load_settings(GlobalState& state, const std::string& path) {
+    apply_defaults(state);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    if (file.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) return;
+    std::size_t at = kMagic.size();
+
+    const std::size_t global_size = std::min(kGlobalSettingsBytes, file.size() - at);
+    decode_global_settings(state.settings, file.data() + at, global_size);
+    if (global_size < kGlobalSettingsBytes) return;
+    at += kGlobalSettingsBytes;
+
+    // A count cut short keeps the bytes present; the missing high bytes are 0.
+    std::array<std::uint8_t, 4> count_bytes{};
+    const std::size_t count_size = std::min<std::size_t>(4, file.size() - at);
+    std::memcpy(count_bytes.data(), file.data() + at, count_size);
+    at += count_size;
+    const std::uint64_t count = get_le(count_bytes.data(), 4);
+
+    const std::size_t records_present = (file.size() - at + kHubSettingsBytes - 1) / kHubSettingsBytes;
+    const std::uint64_t to_create = std::min<std::uint64_t>(count, records_present + kMaxRecordsPastEnd);
+    for (std::uint64_t i = 0; i < to_create; ++i) {
+        Hub* hub = state.hubs.create();
+        if (hub == nullptr) return;  // out of memory: the hubs loaded so far stay
+        const std::size_t size = at < file.size() ? std::min(kHubSettingsBytes, file.size() - at) : 0;
+        if (size > 0) decode_hub_settings(hub->settings, file.data() + at, size);
+        at += size;
+        state.hubs.link_at_tail(*hub);
+    }
+}
+
+bool save_settings(const GlobalState& state, const std::string& path) {
+    const std::vector<std::uint8_t> file = encode_settings_file(state);
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    std::size_t written = 0;
+    while (ok && written < file.size()) {
+        const ssize_t n = ::write(fd, file.data() + written, file.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace hw
