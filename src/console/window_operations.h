@@ -1,0 +1,34 @@
+#pragma once
+// Everything the hub workers show goes through this interface: the status text,
+// console text, the chat page's hub selector, the hub list's check boxes and the
+// window title. Implementations never block the calling worker, and callers
+// never call while they hold a SendLock. Items are named by their Hub, never by
+// an index that can go stale, so calls about a deleted hub touch nothing else.
+// Texts are bytes in Windows-1252; an implementation converts at its own edge.
+
+#include <cstdint>
+#include <string_view>
+
+namespace hw {
+
+struct Hub;
+
+class WindowOperations {
+public:
+    virtual ~WindowOperations() = default;
+
+    // Replaces the status line; callers make this call only for the selected hub.
+    virtual void set_status_text(const Hub& hub, std::string_view text) = 0;
+    // Appends console text (one or more console lines with their line ends); the
+    // implementation keeps the console under its size limit with console_trim.
+    virtual void append_console_text(std::string_view text) = 0;
+    // The chat page's hub selector: a connected hub is added under its address.
+    virtual void add_to_hub_selector(Hub& hub, std::string_view address) = 0;
+    virtual void remove_from_hub_selector(const Hub& hub) = 0;
+    // Unticks the hub's item in the hub list (its change handler then runs).
+    virtual void uncheck_hub_item(Hub& hub) = 0;
+    // Shows the number of hubs the bot is logged in to in the window title.
+    virtual void update_title(std::uint32_t logged_in_count) = 0;
+};
+
+}  // namespace hw

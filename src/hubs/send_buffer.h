@@ -1,0 +1,41 @@
+#pragma once
+// The operations on a hub's SendBuffer and the lock rules that bind every caller:
+//  1. a SendLock is held only for the work on that hub's buffer (one append, the
+//     reset at connect time, or one send);
+//  2. while holding a SendLock a thread never waits for another SendLock;
+//  3. while holding a SendLock a thread makes no window call.
+// Appenders wake the hub's worker after releasing the lock, so queued bytes
+// leave at once when the flood limit allows.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/records.h"
+
+namespace hw {
+
+inline constexpr std::uint32_t kSendQueueLimit = 16383;
+
+// Takes a hub's SendLock for the lifetime of the guard. When the holder asked
+// for it with wake_worker_on_release(), the hub's worker is woken after the
+// lock is released.
+class SendLockGuard {
+public:
+    explicit SendLockGuard(Hub& hub) : hub_(hub), guard_(hub.send.lock) {}
+    ~SendLockGuard() {
+        guard_.unlock();
+        if (wake_) hub_.wake.notify();
+    }
+    SendLockGuard(const SendLockGuard&) = delete;
+    SendLockGuard& operator=(const SendLockGuard&) = delete;
+
+    SendBuffer& buffer() { return hub_.send; }
+    void wake_worker_on_release() { wake_ = true; }
+
+private:
+    Hub& hub_;
+    std::unique_lock<std::mutex> guard_;
+    bool wake_ = false;
+};
+
+}  // namespace hw
