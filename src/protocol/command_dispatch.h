@@ -1,0 +1,15 @@
+#pragma once
+// The protocol handler: the hub's data pump hands it every framed command, one
+// at a time, and it answers the hub, updates the hub record and passes chat on.
+
+#include <string_view>
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+
+// `command` is one whole command including its closing '|'.
+void handle_command(Bridge& bridge, Hub& hub, std::string_view command);
+
+}  // namespace hw
