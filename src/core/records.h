@@ -161,6 +161,10 @@ struct Hub {
     std::atomic<bool> worker_running{false};
     FixedText<50> current_nick;
     FixedText<512> prefix;  // the computed HubPrefix
+    // This hub's own day log, relative to the logs' folder: the day folder's name
+    // (its first 10 bytes, brought to the current day before each write), "/", the
+    // file name made from the address when the worker started. Empty until then.
+    FixedText<512> log_path;
     HubSettings settings;
     SendBuffer send;
     // Wakes this hub's worker: appenders signal it after releasing the SendLock.

@@ -1,0 +1,48 @@
+#include "console/headless_window.h"
+
+#include "console/text_codec.h"
+#include "console/window_title.h"
+#include "core/records.h"
+
+namespace hw {
+
+HeadlessWindow::HeadlessWindow(std::FILE* console, std::FILE* events, std::string caption)
+    : console_(console), events_(events), title_(std::move(caption)) {}
+
+void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
+    std::string line = hub.settings.address.str();
+    line += ": ";
+    line += text;
+    std::lock_guard guard(lock_);
+    print_line(events_, line);
+}
+
+void HeadlessWindow::append_console_text(std::string_view text) {
+    // A console line carries its own line ends, one or two; a terminal shows one.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    std::lock_guard guard(lock_);
+    print_line(console_, text);
+}
+
+void HeadlessWindow::add_to_hub_selector(Hub&, std::string_view) {}
+
+void HeadlessWindow::remove_from_hub_selector(const Hub&) {}
+
+void HeadlessWindow::uncheck_hub_item(Hub& hub) {
+    hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_relaxed);
+}
+
+void HeadlessWindow::update_title(std::uint32_t logged_in_count) {
+    std::lock_guard guard(lock_);
+    title_ = title_with_count(logged_in_count, title_);
+    print_line(events_, title_);
+}
+
+void HeadlessWindow::print_line(std::FILE* stream, std::string_view text) {
+    std::string line = windows1252_to_utf8(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace hw

@@ -1,0 +1,37 @@
+#pragma once
+// The window operations when the bridge runs without a display: console lines go
+// to standard output and status texts and titles to standard error, one per line,
+// converted from Windows-1252 to UTF-8. There is no hub selector and no hub list
+// to show; unchecking a hub clears its checked flag, as the hub list's change
+// handler does in the window.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "console/window_operations.h"
+
+namespace hw {
+
+class HeadlessWindow final : public WindowOperations {
+public:
+    // `console` takes the console lines, `events` the status texts and titles.
+    HeadlessWindow(std::FILE* console, std::FILE* events, std::string caption);
+
+    void set_status_text(const Hub& hub, std::string_view text) override;
+    void append_console_text(std::string_view text) override;
+    void add_to_hub_selector(Hub& hub, std::string_view address) override;
+    void remove_from_hub_selector(const Hub& hub) override;
+    void uncheck_hub_item(Hub& hub) override;
+    void update_title(std::uint32_t logged_in_count) override;
+
+private:
+    void print_line(std::FILE* stream, std::string_view text);
+
+    std::FILE* const console_;
+    std::FILE* const events_;
+    std::mutex lock_;    // keeps whole lines apart and guards title_
+    std::string title_;
+};
+
+}  // namespace hw

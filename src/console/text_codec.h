@@ -1,0 +1,15 @@
+#pragma once
+// The bridge keeps every text as Windows-1252 bytes; output meant for a terminal
+// or a log reader is converted to UTF-8 at the edge.
+
+#include <string>
+#include <string_view>
+
+namespace hw {
+
+// Each byte becomes its Windows-1252 character in UTF-8. The five bytes that
+// Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
+// characters of the same number, as the system's own conversion does.
+std::string windows1252_to_utf8(std::string_view bytes);
+
+}  // namespace hw

@@ -1,0 +1,60 @@
+#include "hubs/status_line.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/window_operations.h"
+#include "core/records.h"
+#include "core/text_helpers.h"
+
+namespace hw {
+namespace {
+
+constexpr std::uint32_t kConnectionRefused = 10061;
+constexpr std::uint32_t kConnectionTimeout = 10060;
+
+struct StateRow {
+    std::uint32_t bit;
+    std::string_view text;
+};
+
+// Rows after the socket error, in the order they are tested.
+constexpr std::array<StateRow, 8> kStateRows = {{
+    {hub_state::kOperator, "Connected, operator"},
+    {hub_state::kNormalUser, "Connected, normal user"},
+    {hub_state::kResolveError, "Error resolving hostname"},
+    {hub_state::kBanned, "Banned"},
+    {hub_state::kDroppedByHub, "Disconnected by hub"},
+    {hub_state::kResolving, "Resolving ..."},
+    {hub_state::kConnecting, "Connecting ..."},
+    {hub_state::kConnected, "Connected"},
+}};
+
+std::string socket_error_text(std::uint32_t code) {
+    std::string text = "Error, code:";
+    if (code == kConnectionRefused) {
+        text += "Connection refused";
+    } else if (code == kConnectionTimeout) {
+        text += "Connection timeout";
+    } else {
+        text += decimal_text(code);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string status_line_text(std::uint32_t state, std::uint32_t last_error) {
+    if (state == hub_state::kSocketError) return socket_error_text(last_error);
+    for (const StateRow& row : kStateRows) {
+        if ((state & row.bit) != 0) return std::string(row.text);
+    }
+    return "Not connected";
+}
+
+void show_status_line(WindowOperations& window, const Hub& hub) {
+    const std::uint32_t state = hub.load_state();
+    window.set_status_text(hub, status_line_text(state, hub.last_error.load(std::memory_order_relaxed)));
+}
+
+}  // namespace hw
