@@ -1,0 +1,45 @@
+#include "hubs/hub_address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hw {
+namespace {
+
+struct AddressCase {
+    const char* name;
+    std::string address;
+    std::string host;
+    std::uint16_t port;
+};
+
+TEST(HubAddress, ParsesEveryForm) {
+    const AddressCase cases[] = {
+        {"scheme", "dchub://10.0.0.5:4111", "10.0.0.5", 4111},
+        {"scheme in capitals", "DCHUB://10.0.0.5:4111", "10.0.0.5", 4111},
+        {"scheme mixed case", "DcHuB://10.0.0.5:4111", "10.0.0.5", 4111},
+        {"the second slash is optional", "dchub:/host:5", "host", 5},
+        {"only one slash after \"dchub:/\" is skipped", "dchub:///host", "/host", 411},
+        {"leading spaces, default port", "  myhub", "myhub", 411},
+        {"tabs and spaces around the scheme", "\t dchub:// \thost:7", "host", 7},
+        {"bare colon gives port 0", "myhub:", "myhub", 0},
+        {"port kept to its low 16 bits", "myhub:70000", "myhub", 4464},
+        {"digits end at the first other byte", "myhub:41x1", "myhub", 41},
+        {"no digits after the colon", "myhub:abc", "myhub", 0},
+        {"host stops at the first colon", "a:1:2", "a", 1},
+        {"scheme without its slash is a host", "dchub:x", "dchub", 0},
+        {"short text", "dchu", "dchu", 411},
+        {"empty", "", "", 411},
+        {"field ends at its NUL", std::string("host\0:5", 7), "host", 411},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HubAddress parsed = parse_hub_address(c.address);
+        EXPECT_EQ(parsed.host, c.host);
+        EXPECT_EQ(parsed.port, c.port);
+    }
+}
+
+}  // namespace
+}  // namespace hw

@@ -1,0 +1,130 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/socket_errors.h"
+#include "platform/wake_signal.h"
+#include "support/scripted_hub.h"
+
+namespace hw::platform {
+namespace {
+
+// A loopback listener that is never accepted from: with its one-place queue
+// filled, further connects hang.
+class FullListener {
+public:
+    FullListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof local;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        ::listen(fd_, 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size);
+        port_ = ntohs(local.sin_port);
+    }
+    ~FullListener() { ::close(fd_); }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+TEST(PosixNetwork, Resolves) {
+    struct Case {
+        const char* host;
+        std::uint32_t address;
+    };
+    const Case cases[] = {
+        {"10.0.0.5", 0x0A000005},
+        {"127.0.0.1", 0x7F000001},
+        {"0.0.0.0", 0},
+        {"localhost", 0x7F000001},
+        {"", 0},
+        {"name with spaces", 0},
+    };
+    PosixNetwork network;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(network.resolve(c.host), c.address);
+    }
+}
+
+TEST(PosixNetwork, ConnectsSendsAndReceives) {
+    test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
+    PosixNetwork network;
+    WakeSignal wake;
+    const ConnectOutcome outcome = network.connect(0x7F000001, hub.port());
+    ASSERT_GE(outcome.socket, 0);
+    EXPECT_EQ(outcome.error, 0u);
+
+    EXPECT_TRUE(network.wait(outcome.socket, false, wake, 5000).readable);
+    char bytes[64];
+    EXPECT_EQ(network.receive(outcome.socket, bytes, sizeof bytes), 8);
+    EXPECT_EQ(std::string(bytes, 8), "$Lock x|");
+    EXPECT_EQ(network.receive(outcome.socket, bytes, sizeof bytes), Network::kWouldBlock);
+    EXPECT_EQ(network.pending(outcome.socket), 0u);
+
+    EXPECT_EQ(network.send(outcome.socket, "$Key y|", 7), 7);
+    EXPECT_TRUE(hub.wait_for_received(0, "$Key y|"));
+
+    EXPECT_TRUE(network.wait(outcome.socket, true, wake, 0).writable);
+    const Readiness idle = network.wait(outcome.socket, false, wake, 0);
+    EXPECT_FALSE(idle.readable);
+    EXPECT_FALSE(idle.woken);
+
+    wake.notify();
+    EXPECT_TRUE(network.wait(outcome.socket, false, wake, 5000).woken);
+    wake.clear();
+    EXPECT_FALSE(network.wait(-1, false, wake, 0).woken);
+
+    hub.close(0);
+    EXPECT_TRUE(network.wait(outcome.socket, false, wake, 5000).readable);
+    EXPECT_EQ(network.receive(outcome.socket, bytes, sizeof bytes), 0);
+    network.close(outcome.socket);
+}
+
+TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
+    PosixNetwork network(300);
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
+    const std::uint16_t unused_port = ntohs(local.sin_port);  // bound, not listening
+    const ConnectOutcome refused = network.connect(0x7F000001, unused_port);
+    ::close(probe);
+    EXPECT_EQ(refused.socket, -1);
+    EXPECT_EQ(refused.error, winsock::kConnectionRefused);
+
+    const ConnectOutcome port_zero = network.connect(0x7F000001, 0);
+    EXPECT_EQ(port_zero.socket, -1);
+    EXPECT_NE(port_zero.error, 0u);
+
+    FullListener full;
+    const ConnectOutcome first = network.connect(0x7F000001, full.port());  // fills the queue
+    const auto start = std::chrono::steady_clock::now();
+    ConnectOutcome hung = network.connect(0x7F000001, full.port());
+    if (hung.socket >= 0) {  // some kernels queue one more
+        network.close(hung.socket);
+        hung = network.connect(0x7F000001, full.port());
+    }
+    EXPECT_EQ(hung.socket, -1);
+    EXPECT_EQ(hung.error, winsock::kTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    network.close(first.socket);
+}
+
+}  // namespace
+}  // namespace hw::platform
