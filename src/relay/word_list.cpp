@@ -1,6 +1,13 @@
 #include "relay/word_list.h"
 
-#include <string>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "relay/compiled_word_list.h"
 
 namespace hw {
 namespace {
@@ -53,14 +60,67 @@ bool word_list_match_reference(std::string_view text, std::string_view list) {
     return false;
 }
 
-struct WordListCache::Entries {};
+// One list's compiled form, with the version of the list text it was compiled from.
+struct CompiledAt {
+    std::uint32_t version;
+    CompiledWordList words;
+};
+
+// A list known to the cache. Slots are never removed before the cache ends, so a
+// reader may walk a bucket's chain without a lock; `next` is set before the slot
+// is published and never changes afterwards.
+struct Slot {
+    const FixedText<kWordListCapacity>* list;
+    std::atomic<std::shared_ptr<const CompiledAt>> compiled;
+    Slot* next;
+};
+
+// Lock-free buckets of slots, keyed by the list's address: the lists are fields of
+// records that live until shutdown.
+struct WordListCache::Entries {
+    std::array<std::atomic<Slot*>, 64> buckets{};
+
+    ~Entries() {
+        for (std::atomic<Slot*>& bucket : buckets) {
+            for (Slot* slot = bucket.load(); slot != nullptr;) delete std::exchange(slot, slot->next);
+        }
+    }
+
+    static Slot* find(Slot* chain, const FixedText<kWordListCapacity>* list) {
+        while (chain != nullptr && chain->list != list) chain = chain->next;
+        return chain;
+    }
+
+    Slot& slot_for(const FixedText<kWordListCapacity>& list) {
+        std::atomic<Slot*>& bucket = buckets[std::hash<const void*>{}(&list) % buckets.size()];
+        Slot* head = bucket.load(std::memory_order_acquire);
+        if (Slot* known = find(head, &list)) return *known;
+        auto fresh = std::make_unique<Slot>();
+        fresh->list = &list;
+        while (true) {
+            fresh->next = head;
+            if (bucket.compare_exchange_weak(head, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+                return *fresh.release();
+            }
+            // Another thread added a slot meanwhile; it may be for this very list.
+            if (Slot* known = find(head, &list)) return *known;
+        }
+    }
+};
 
 WordListCache::WordListCache() : entries_(new Entries) {}
 WordListCache::~WordListCache() { delete entries_; }
 
 bool WordListCache::matches(const FixedText<kWordListCapacity>& list, std::string_view text) {
-    const std::string words = list.str();
-    return word_list_match_reference(text, words);
+    Slot& slot = entries_->slot_for(list);
+    std::shared_ptr<const CompiledAt> compiled = slot.compiled.load(std::memory_order_acquire);
+    // The version is read before the text: a matcher is never marked newer than its text.
+    const std::uint32_t version = list.version();
+    if (compiled == nullptr || compiled->version != version) {
+        compiled = std::make_shared<const CompiledAt>(CompiledAt{version, CompiledWordList(list.str())});
+        slot.compiled.store(compiled, std::memory_order_release);
+    }
+    return compiled->words.matches(text);
 }
 
 }  // namespace hw
