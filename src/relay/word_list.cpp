@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "relay/compiled_word_list.h"
@@ -68,11 +69,25 @@ struct CompiledAt {
 
 // A list known to the cache. Slots are never removed before the cache ends, so a
 // reader may walk a bucket's chain without a lock; `next` is set before the slot
-// is published and never changes afterwards.
+// is published and never changes afterwards. The lock is held only to copy or
+// replace the pointer to the compiled form (a leaf: nothing else is taken under
+// it); the matching itself runs on the reader's own reference.
 struct Slot {
     const FixedText<kWordListCapacity>* list;
-    std::atomic<std::shared_ptr<const CompiledAt>> compiled;
     Slot* next;
+
+    std::shared_ptr<const CompiledAt> current() {
+        std::lock_guard guard(lock);
+        return compiled;
+    }
+    void replace(std::shared_ptr<const CompiledAt> fresh) {
+        std::lock_guard guard(lock);
+        compiled = std::move(fresh);
+    }
+
+private:
+    std::mutex lock;
+    std::shared_ptr<const CompiledAt> compiled;
 };
 
 // Lock-free buckets of slots, keyed by the list's address: the lists are fields of
@@ -113,12 +128,12 @@ WordListCache::~WordListCache() { delete entries_; }
 
 bool WordListCache::matches(const FixedText<kWordListCapacity>& list, std::string_view text) {
     Slot& slot = entries_->slot_for(list);
-    std::shared_ptr<const CompiledAt> compiled = slot.compiled.load(std::memory_order_acquire);
+    std::shared_ptr<const CompiledAt> compiled = slot.current();
     // The version is read before the text: a matcher is never marked newer than its text.
     const std::uint32_t version = list.version();
     if (compiled == nullptr || compiled->version != version) {
         compiled = std::make_shared<const CompiledAt>(CompiledAt{version, CompiledWordList(list.str())});
-        slot.compiled.store(compiled, std::memory_order_release);
+        slot.replace(compiled);
     }
     return compiled->words.matches(text);
 }
