@@ -25,6 +25,8 @@ inline constexpr std::size_t kWordListCapacity = 8192;
 inline constexpr std::size_t kBufferCapacity = 16384;
 inline constexpr std::size_t kGlobalSettingsBytes = 17683;
 inline constexpr std::size_t kHubSettingsBytes = 17200;
+// A hub prefix holds up to 255 bytes of source text and 400 padding spaces.
+inline constexpr std::size_t kHubPrefixCapacity = 656;
 
 // ---- option bits ----------------------------------------------------------
 
@@ -160,7 +162,7 @@ struct Hub {
     // True from the start of a worker until that worker has ended.
     std::atomic<bool> worker_running{false};
     FixedText<50> current_nick;
-    FixedText<512> prefix;  // the computed HubPrefix
+    FixedText<kHubPrefixCapacity> prefix;  // the computed HubPrefix
     // This hub's own day log, relative to the logs' folder: the day folder's name
     // (its first 10 bytes, brought to the current day before each write), "/", the
     // file name made from the address when the worker started. Empty until then.

@@ -38,4 +38,37 @@ private:
     bool wake_ = false;
 };
 
+// Appends at the end of a SendBuffer whose SendLock the caller holds. put()
+// writes only while fewer than `bound` bytes are queued; put_past_bound() writes
+// regardless, for the few bytes (a closing "|") that callers count into their
+// own bound, but never past the buffer. Nothing is visible in the buffer's
+// length until commit().
+class SendAppender {
+public:
+    SendAppender(SendLockGuard& guard, std::uint32_t bound)
+        : buffer_(guard.buffer()), bytes_(guard.buffer().bytes.data()), bound_(bound),
+          end_(guard.buffer().length) {}
+
+    bool has_room() const { return end_ < bound_; }
+    std::uint32_t end() const { return end_; }
+
+    // True when the byte was written.
+    bool put(char byte) {
+        if (!has_room()) return false;
+        bytes_[end_++] = byte;
+        return true;
+    }
+    void put_past_bound(char byte) {
+        if (end_ < kBufferCapacity) bytes_[end_++] = byte;
+    }
+    void take_back() { --end_; }
+    void commit() { buffer_.length = end_; }
+
+private:
+    SendBuffer& buffer_;
+    char* bytes_;
+    std::uint32_t bound_;
+    std::uint32_t end_;
+};
+
 }  // namespace hw

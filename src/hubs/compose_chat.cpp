@@ -1,0 +1,73 @@
+#include "hubs/compose_chat.h"
+
+#include <array>
+
+#include "hubs/send_buffer.h"
+
+namespace hw {
+namespace {
+
+// Text bytes are written while fewer than this many bytes are queued.
+constexpr std::uint32_t kComposeBound = 16382;
+
+std::string_view up_to_nul(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// The protocol's escapes for the bytes that would end or disturb a chat command.
+std::string_view escape_of(char byte) {
+    switch (byte) {
+        case '|': return "&#124;";
+        case '$': return "&#36;";
+        case '&': return "&amp;";
+        default: return {};
+    }
+}
+
+void put_raw(SendAppender& out, std::string_view text) {
+    for (char byte : text) {
+        if (!out.put(byte)) break;
+    }
+}
+
+void put_chat(SendAppender& out, std::string_view nick, std::string_view text) {
+    out.put('<');
+    put_raw(out, nick);
+    out.put('>');
+    out.put(' ');
+    for (char byte : text) {
+        if (!out.has_room()) break;
+        const std::string_view escape = escape_of(byte);
+        if (escape.empty()) {
+            out.put(byte);
+        } else {
+            put_raw(out, escape);
+        }
+    }
+}
+
+}  // namespace
+
+void compose_chat(const GlobalSettings& settings, Hub& hub, std::string_view text) {
+    text = up_to_nul(text);
+    const bool raw = settings.has_option(option::kRaw);
+    std::array<char, decltype(hub.current_nick)::capacity> nick{};
+    const std::size_t nick_length = raw ? 0 : hub.current_nick.copy_to(nick.data());
+
+    SendLockGuard guard(hub);
+    const SendBuffer& queue = guard.buffer();
+    if (queue.length > kComposeBound) return;
+    SendAppender out(guard, kComposeBound);
+    if (raw) {
+        put_raw(out, text);
+        if (out.end() == 0 || queue.bytes[out.end() - 1] != '|') out.put_past_bound('|');
+    } else {
+        put_chat(out, std::string_view(nick.data(), nick_length), text);
+        out.put_past_bound('|');
+    }
+    out.commit();
+    guard.wake_worker_on_release();
+}
+
+}  // namespace hw

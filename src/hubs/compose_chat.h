@@ -1,0 +1,20 @@
+#pragma once
+// Turns text typed on the chat page into one command at the end of a hub's send
+// queue: a main-chat command spoken by the bot, or, with "&Raw", the text as it
+// is with a closing "|".
+
+#include <string_view>
+
+#include "core/records.h"
+
+namespace hw {
+
+// Appends `text` (up to its first NUL) to the hub's SendBuffer as one command.
+// The caller holds no SendLock. Chat form: "<", the hub's current nick, "> ",
+// then the text with "|", "$" and "&" written as "&#124;", "&#36;" and "&amp;".
+// Text bytes go in while fewer than 16,382 bytes are queued; the closing "|"
+// always follows, so the queue stays whole commands of at most 16,383 bytes.
+// With more than 16,382 bytes already queued nothing is appended.
+void compose_chat(const GlobalSettings& settings, Hub& hub, std::string_view text);
+
+}  // namespace hw

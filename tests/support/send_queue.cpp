@@ -1,0 +1,26 @@
+#include "support/send_queue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hubs/send_buffer.h"
+
+namespace hw::test {
+
+std::string queued(Hub& hub) {
+    SendLockGuard guard(hub);
+    return std::string(guard.buffer().bytes.data(), guard.buffer().length);
+}
+
+void set_queue(Hub& hub, std::string_view bytes) {
+    SendLockGuard guard(hub);
+    const std::size_t n = std::min(bytes.size(), kBufferCapacity);
+    std::memcpy(guard.buffer().bytes.data(), bytes.data(), n);
+    guard.buffer().length = static_cast<std::uint32_t>(n);
+}
+
+std::string filler_command(std::size_t length) {
+    return "$" + std::string(length - 2, 'x') + "|";
+}
+
+}  // namespace hw::test
