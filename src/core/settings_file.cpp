@@ -61,97 +61,93 @@ std::uint64_t get_le(const std::uint8_t* at, std::size_t width) {
     return value;
 }
 
-template <class T>
-void store_number(std::uint8_t* block, std::size_t offset, const std::atomic<T>& field) {
-    put_le(block + offset, field.load(std::memory_order_relaxed), sizeof(T));
+// Writes fields into a block at their offsets.
+struct FieldWriter {
+    std::uint8_t* block;
+    template <class T>
+    void number(std::size_t offset, const std::atomic<T>& field) {
+        put_le(block + offset, field.load(std::memory_order_relaxed), sizeof(T));
+    }
+    template <std::size_t N>
+    void text(std::size_t offset, const FixedText<N>& field) {
+        field.copy_raw_to(block + offset);
+    }
+};
+
+// Reads fields from a block at their offsets.
+struct FieldReader {
+    const std::uint8_t* block;
+    template <class T>
+    void number(std::size_t offset, std::atomic<T>& field) {
+        field.store(static_cast<T>(get_le(block + offset, sizeof(T))), std::memory_order_relaxed);
+    }
+    template <std::size_t N>
+    void text(std::size_t offset, FixedText<N>& field) {
+        field.assign_raw(block + offset, N);
+    }
+};
+
+// The one list of the global block's fields and offsets, for writing and reading.
+template <class Settings, class Fields>
+void each_global_field(Settings& s, Fields fields) {
+    fields.number(global_at::options, s.options);
+    fields.number(global_at::reconnect_seconds, s.reconnect_seconds);
+    fields.number(global_at::ban_options, s.ban_options);
+    fields.number(global_at::prefix_size, s.prefix_size);
+    fields.number(global_at::measure_flags, s.measure_flags);
+    fields.number(global_at::message_length, s.message_length);
+    fields.number(global_at::max_lines, s.max_lines);
+    fields.number(global_at::flood_count, s.flood_count);
+    fields.number(global_at::flood_period, s.flood_period);
+    for (std::size_t k = 0; k < s.width_table.size(); ++k)
+        fields.number(global_at::width_table + 2 * k, s.width_table[k]);
+    fields.text(global_at::reserved, s.reserved);
+    fields.text(global_at::font_style, s.font_style);
+    fields.text(global_at::message_format, s.message_format);
+    fields.text(global_at::ignored_nicks_all, s.ignored_nicks_all);
+    fields.text(global_at::forbidden_words_all, s.forbidden_words_all);
 }
 
-template <class T>
-void load_number(const std::uint8_t* block, std::size_t offset, std::atomic<T>& field) {
-    field.store(static_cast<T>(get_le(block + offset, sizeof(T))), std::memory_order_relaxed);
-}
-
-template <std::size_t N>
-void load_text(const std::uint8_t* block, std::size_t offset, FixedText<N>& field) {
-    field.assign_raw(block + offset, N);
+// The one list of a hub record's fields and offsets.
+template <class Settings, class Fields>
+void each_hub_field(Settings& s, Fields fields) {
+    fields.text(hub_at::address, s.address);
+    fields.text(hub_at::alias, s.alias);
+    fields.text(hub_at::hub_name, s.hub_name);
+    fields.text(hub_at::nick, s.nick);
+    fields.text(hub_at::password, s.password);
+    fields.text(hub_at::prefix_text, s.prefix_text);
+    fields.number(hub_at::flags, s.flags);
+    fields.text(hub_at::ignored_nicks, s.ignored_nicks);
+    fields.text(hub_at::forbidden_words, s.forbidden_words);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_global_settings(const GlobalSettings& s) {
+std::vector<std::uint8_t> encode_global_settings(const GlobalSettings& settings) {
     std::vector<std::uint8_t> block(kGlobalSettingsBytes, 0);
-    std::uint8_t* b = block.data();
-    store_number(b, global_at::options, s.options);
-    store_number(b, global_at::reconnect_seconds, s.reconnect_seconds);
-    store_number(b, global_at::ban_options, s.ban_options);
-    store_number(b, global_at::prefix_size, s.prefix_size);
-    store_number(b, global_at::measure_flags, s.measure_flags);
-    store_number(b, global_at::message_length, s.message_length);
-    store_number(b, global_at::max_lines, s.max_lines);
-    store_number(b, global_at::flood_count, s.flood_count);
-    store_number(b, global_at::flood_period, s.flood_period);
-    for (std::size_t k = 0; k < s.width_table.size(); ++k)
-        store_number(b, global_at::width_table + 2 * k, s.width_table[k]);
-    s.reserved.copy_raw_to(b + global_at::reserved);
-    s.font_style.copy_raw_to(b + global_at::font_style);
-    s.message_format.copy_raw_to(b + global_at::message_format);
-    s.ignored_nicks_all.copy_raw_to(b + global_at::ignored_nicks_all);
-    s.forbidden_words_all.copy_raw_to(b + global_at::forbidden_words_all);
+    each_global_field(settings, FieldWriter{block.data()});
     return block;
 }
 
-void decode_global_settings(GlobalSettings& s, const std::uint8_t* bytes, std::size_t size) {
+void decode_global_settings(GlobalSettings& settings, const std::uint8_t* bytes, std::size_t size) {
     // Lay the file's bytes over the current values, so a block cut inside a field
     // keeps the current bytes of the rest of that field.
-    std::vector<std::uint8_t> block = encode_global_settings(s);
+    std::vector<std::uint8_t> block = encode_global_settings(settings);
     std::memcpy(block.data(), bytes, std::min(size, block.size()));
-    const std::uint8_t* b = block.data();
-    load_number(b, global_at::options, s.options);
-    load_number(b, global_at::reconnect_seconds, s.reconnect_seconds);
-    load_number(b, global_at::ban_options, s.ban_options);
-    load_number(b, global_at::prefix_size, s.prefix_size);
-    load_number(b, global_at::measure_flags, s.measure_flags);
-    load_number(b, global_at::message_length, s.message_length);
-    load_number(b, global_at::max_lines, s.max_lines);
-    load_number(b, global_at::flood_count, s.flood_count);
-    load_number(b, global_at::flood_period, s.flood_period);
-    for (std::size_t k = 0; k < s.width_table.size(); ++k)
-        load_number(b, global_at::width_table + 2 * k, s.width_table[k]);
-    load_text(b, global_at::reserved, s.reserved);
-    load_text(b, global_at::font_style, s.font_style);
-    load_text(b, global_at::message_format, s.message_format);
-    load_text(b, global_at::ignored_nicks_all, s.ignored_nicks_all);
-    load_text(b, global_at::forbidden_words_all, s.forbidden_words_all);
+    each_global_field(settings, FieldReader{block.data()});
 }
 
-std::vector<std::uint8_t> encode_hub_settings(const HubSettings& s) {
+std::vector<std::uint8_t> encode_hub_settings(const HubSettings& settings) {
     std::vector<std::uint8_t> record(kHubSettingsBytes, 0);
-    std::uint8_t* r = record.data();
-    s.address.copy_raw_to(r + hub_at::address);
-    s.alias.copy_raw_to(r + hub_at::alias);
-    s.hub_name.copy_raw_to(r + hub_at::hub_name);
-    s.nick.copy_raw_to(r + hub_at::nick);
-    s.password.copy_raw_to(r + hub_at::password);
-    s.prefix_text.copy_raw_to(r + hub_at::prefix_text);
-    store_number(r, hub_at::flags, s.flags);
-    s.ignored_nicks.copy_raw_to(r + hub_at::ignored_nicks);
-    s.forbidden_words.copy_raw_to(r + hub_at::forbidden_words);
+    each_hub_field(settings, FieldWriter{record.data()});
     return record;
 }
 
-void decode_hub_settings(HubSettings& s, const std::uint8_t* bytes, std::size_t size) {
+void decode_hub_settings(HubSettings& settings, const std::uint8_t* bytes, std::size_t size) {
     std::vector<std::uint8_t> record(kHubSettingsBytes, 0);
     std::memcpy(record.data(), bytes, std::min(size, record.size()));
-    const std::uint8_t* r = record.data();
-    load_text(r, hub_at::address, s.address);
-    load_text(r, hub_at::alias, s.alias);
-    load_text(r, hub_at::hub_name, s.hub_name);
-    load_text(r, hub_at::nick, s.nick);
-    load_text(r, hub_at::password, s.password);
-    load_text(r, hub_at::prefix_text, s.prefix_text);
-    load_number(r, hub_at::flags, s.flags);
-    load_text(r, hub_at::ignored_nicks, s.ignored_nicks);
-    load_text(r, hub_at::forbidden_words, s.forbidden_words);
+    each_hub_field(settings, FieldReader{record.data()});
 }
 
 std::vector<std::uint8_t> encode_settings_file(const GlobalState& state) {
