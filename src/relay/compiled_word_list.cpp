@@ -51,7 +51,12 @@ CompiledWordList::CompiledWordList(std::string_view list) {
     for (unsigned char upper = 'A'; upper <= 'Z'; ++upper) class_of_[upper] = class_of_[fold(upper)];
 
     // The trie of the words: state 0 is the root, 0 in a row means no child yet.
-    std::vector<std::uint32_t> child(columns, 0);
+    // Every word byte adds at most one state.
+    std::size_t most_states = 1;
+    for (const std::string& word : words) most_states += word.size();
+    std::vector<std::uint32_t> child;
+    child.reserve(most_states * columns);
+    child.resize(columns, 0);
     std::vector<bool> word_ends(1, false);
     for (const std::string& word : words) {
         std::size_t state = 0;
@@ -91,10 +96,10 @@ CompiledWordList::CompiledWordList(std::string_view list) {
         }
     }
 
-    next_.resize(child.size());
-    for (std::size_t i = 0; i < child.size(); ++i) {
-        const std::uint32_t target = child[i];
-        next_[i] = static_cast<std::uint32_t>(target * columns) | (word_ends[target] ? kWordEnds : 0);
+    next_ = std::move(child);
+    for (std::uint32_t& step : next_) {
+        const std::uint32_t target = step;
+        step = static_cast<std::uint32_t>(target * columns) | (word_ends[target] ? kWordEnds : 0);
     }
 }
 
