@@ -7,16 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "console/day_logs.h"
+#include "console/headless_window.h"
+#include "console/window_title.h"
 #include "core/command_line.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
+#include "platform/clock.h"
 #include "platform/stop_signal.h"
+#include "protocol/bridge.h"
+#include "relay/word_list.h"
 
 namespace {
 
-int run_headless(hw::GlobalState& state) {
-    hw::platform::wait_for_stop_signal();
-    hw::save_settings(state);
+// Runs the bridge without a display until SIGINT or SIGTERM.
+int run_headless(hw::Bridge& bridge) {
+    // The date texts follow the clock once a second, as the window's timer does.
+    while (!hw::platform::wait_for_stop_signal(1000))
+        bridge.logs.refresh_date_strings(bridge.clock.local_time());
+    hw::save_settings(bridge.state);
     return 0;
 }
 
@@ -43,7 +52,12 @@ int main(int argc, char** argv) {
     // The state lives until the process ends: workers may still hold its records.
     auto* state = new hw::GlobalState;
     hw::load_settings(*state);
-    const int status = run_headless(*state);
+    // Like the state, the bridge's services outlive every worker.
+    const auto* clock = new hw::platform::SystemClock;
+    auto* window = new hw::HeadlessWindow(stdout, stderr, std::string(hw::kWindowCaption));
+    auto* logs = new hw::DayLogs(state->settings, ".", clock->local_time());
+    auto* bridge = new hw::Bridge{*state, *window, *clock, *logs, *new hw::WordListCache};
+    const int status = run_headless(*bridge);
     std::fflush(nullptr);
     std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
 }

@@ -22,8 +22,8 @@ inline constexpr std::size_t kConsoleLineCapacity = 1024;
 inline constexpr std::size_t kConsoleBodyRoom = 1011;
 
 enum class ConsoleLineEnd {
-    Single,          // CR LF
-    WithEmptyLine,   // CR LF CR LF
+    Single,         // CR LF
+    WithEmptyLine,  // CR LF CR LF
 };
 
 using ConsoleLineArea = std::array<char, kConsoleLineCapacity>;

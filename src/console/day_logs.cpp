@@ -122,7 +122,9 @@ void DayLogs::log_write(Hub& hub, std::string_view text) {
     write_entry(hub, text, settings_.has_option(option::kShowEverything) ? kLineEnd : std::string_view{});
 }
 
-void DayLogs::log_received(Hub& hub, std::string_view data) { write_entry(hub, data, {}); }
+void DayLogs::log_received(Hub& hub, std::string_view data) {
+    write_entry(hub, data, {});
+}
 
 void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line_end) {
     const bool to_global = settings_.has_option(option::kSaveGlobalLog);

@@ -30,7 +30,7 @@ private:
 
     std::FILE* const console_;
     std::FILE* const events_;
-    std::mutex lock_;    // keeps whole lines apart and guards title_
+    std::mutex lock_;  // keeps whole lines apart and guards title_
     std::string title_;
 };
 

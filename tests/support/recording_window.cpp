@@ -36,7 +36,9 @@ void RecordingWindow::remove_from_hub_selector(const Hub& hub) {
     if (item != hub_selector_.end()) hub_selector_.erase(item);
 }
 
-void RecordingWindow::uncheck_hub_item(Hub& hub) { record({Kind::UncheckHubItem, &hub, {}}); }
+void RecordingWindow::uncheck_hub_item(Hub& hub) {
+    record({Kind::UncheckHubItem, &hub, {}});
+}
 
 void RecordingWindow::update_title(std::uint32_t logged_in_count) {
     std::lock_guard guard(lock_);

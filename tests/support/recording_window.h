@@ -13,13 +13,20 @@ namespace hw::test {
 
 class RecordingWindow final : public WindowOperations {
 public:
-    enum class Kind { StatusText, ConsoleText, AddToHubSelector, RemoveFromHubSelector, UncheckHubItem, UpdateTitle };
+    enum class Kind {
+        StatusText,
+        ConsoleText,
+        AddToHubSelector,
+        RemoveFromHubSelector,
+        UncheckHubItem,
+        UpdateTitle
+    };
 
     struct Call {
         Kind kind;
-        const Hub* hub = nullptr;   // null for console text and title
-        std::string text;           // status text, console text or address
-        std::uint32_t count = 0;    // the logged-in count of a title update
+        const Hub* hub = nullptr;  // null for console text and title
+        std::string text;          // status text, console text or address
+        std::uint32_t count = 0;   // the logged-in count of a title update
     };
 
     explicit RecordingWindow(std::string caption = "Hubweaver") : title_(std::move(caption)) {}

@@ -1,0 +1,259 @@
+#include "console/day_logs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/records.h"
+#include "support/test_bridge.h"
+
+namespace hw {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DateTexts, BuiltFromOneReading) {
+    struct Case {
+        const char* name;
+        platform::LocalTime now;
+        const char* day;
+        const char* stamp;
+        const char* clock;
+    };
+    const std::vector<Case> cases = {
+        {"one-digit fields get a zero",
+         {2012, 3, 9, 9, 5, 7},
+         "2012-03-09",
+         "\r\n[2012-03-09 09:05:07] ",
+         "[09:05] "},
+        {"two-digit fields",
+         {2024, 12, 31, 23, 59, 59},
+         "2024-12-31",
+         "\r\n[2024-12-31 23:59:59] ",
+         "[23:59] "},
+        {"a short year keeps four digits",
+         {987, 1, 1, 0, 0, 0},
+         "0987-01-01",
+         "\r\n[0987-01-01 00:00:00] ",
+         "[00:00] "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateTexts texts = date_texts_of(c.now);
+        EXPECT_EQ(texts.day_directory_view(), c.day);
+        EXPECT_EQ(texts.log_stamp_view(), c.stamp);
+        EXPECT_EQ(texts.global_log_path_view(), std::string(c.day) + "/hubweaver.log");
+        EXPECT_EQ(texts.clock_stamp_view(), c.clock);
+    }
+}
+
+TEST(HubLogFileName, StaysInsideTheDayFolder) {
+    struct Case {
+        const char* address;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"host:411", "host_411.log"},
+        {"dchub://host:411", "dchub___host_411.log"},
+        {"host.example.org", "host.example.org.log"},
+        {"../../etc/passwd", ".._.._etc_passwd.log"},
+        {"..\\up", ".._up.log"},
+        {"", ".log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(hub_log_file_name(c.address), c.name);
+    }
+}
+
+class DayLogsTest : public ::testing::Test {
+protected:
+    DayLogsTest() : hub(t.add_hub("host:411", "[A]")) {}
+
+    void set_options(std::uint32_t global_options, bool hub_log) {
+        t.state.settings.options.store(global_options);
+        hub.settings.flags.store(hub_log ? hub_flag::kSaveLog : 0);
+    }
+    std::string read(const std::string& relative) const {
+        return test::read_file_bytes((t.folder.path() / relative).string());
+    }
+    bool exists(const std::string& relative) const { return fs::exists(t.folder.path() / relative); }
+
+    test::TestBridge t;
+    Hub& hub;
+};
+
+constexpr const char* kStamp = "\r\n[2012-03-09 14:05:07] ";
+
+TEST_F(DayLogsTest, BothOptionsOffCreateNothing) {
+    t.logs.build_log_path(hub);
+    set_options(option::kUpdateWindow | option::kShowEverything, false);
+    t.logs.log_write(hub, "Connected");
+    t.logs.log_received(hub, "<nick> hi");
+    EXPECT_TRUE(fs::is_empty(t.folder.path()));
+}
+
+TEST_F(DayLogsTest, OnlyTheHubLogCreatesTheFolderAndItsFileWithoutPrefix) {
+    t.logs.build_log_path(hub);
+    set_options(0, true);
+    t.logs.log_write(hub, "Connected");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "Connected");
+    EXPECT_FALSE(exists("2012-03-09/hubweaver.log"));
+}
+
+TEST_F(DayLogsTest, EntryFormsOfBothLogs) {
+    struct Case {
+        const char* name;
+        std::uint32_t options;
+        bool received;  // log_received rather than log_write
+        const char* global_entry;
+        const char* hub_entry;
+    };
+    const std::vector<Case> cases = {
+        {"event", option::kSaveGlobalLog, false, "[A]: Connected", "Connected"},
+        {"event with show-everything", option::kSaveGlobalLog | option::kShowEverything, false,
+         "[A]: Connected\r\n", "Connected\r\n"},
+        {"received data as it came", option::kSaveGlobalLog | option::kShowEverything, true,
+         "[A]: <nick> hi|", "<nick> hi|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestBridge fresh;
+        Hub& one = fresh.add_hub("dchub://host:411", "[A]");
+        fresh.logs.build_log_path(one);
+        fresh.state.settings.options.store(c.options);
+        one.settings.flags.store(hub_flag::kSaveLog);
+        const char* text = c.received ? "<nick> hi|" : "Connected";
+        for (int entry = 0; entry < 2; ++entry) {
+            if (c.received) {
+                fresh.logs.log_received(one, text);
+            } else {
+                fresh.logs.log_write(one, text);
+            }
+        }
+        const fs::path day = fresh.folder.path() / "2012-03-09";
+        const std::string global = std::string(kStamp) + c.global_entry;
+        const std::string own = std::string(kStamp) + c.hub_entry;
+        EXPECT_EQ(test::read_file_bytes((day / "hubweaver.log").string()), global + global);
+        EXPECT_EQ(test::read_file_bytes((day / "dchub___host_411.log").string()), own + own);
+    }
+}
+
+TEST_F(DayLogsTest, MidnightMovesEveryLogToTheNewDaysFolder) {
+    t.set_local_time({2012, 3, 9, 23, 59, 59});
+    t.logs.build_log_path(hub);  // the worker started the day before
+    set_options(option::kSaveGlobalLog, true);
+    t.logs.log_write(hub, "before");
+    t.set_local_time({2012, 3, 10, 0, 0, 1});
+    t.logs.log_write(hub, "after");
+
+    EXPECT_EQ(read("2012-03-09/hubweaver.log"), "\r\n[2012-03-09 23:59:59] [A]: before");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), "\r\n[2012-03-09 23:59:59] before");
+    EXPECT_EQ(read("2012-03-10/hubweaver.log"), "\r\n[2012-03-10 00:00:01] [A]: after");
+    EXPECT_EQ(read("2012-03-10/host_411.log"), "\r\n[2012-03-10 00:00:01] after");
+}
+
+TEST_F(DayLogsTest, TheHubLogKeepsTheAddressOfTheWorkersStart) {
+    t.logs.build_log_path(hub);
+    hub.settings.address.assign("other:999");
+    set_options(0, true);
+    t.logs.log_write(hub, "x");
+    EXPECT_TRUE(exists("2012-03-09/host_411.log"));
+    EXPECT_FALSE(exists("2012-03-09/other_999.log"));
+}
+
+TEST_F(DayLogsTest, AHubWhoseWorkerNeverStartedHasNoLogOfItsOwn) {
+    set_options(option::kSaveGlobalLog, true);
+    t.logs.log_write(hub, "x");
+    EXPECT_EQ(read("2012-03-09/hubweaver.log"), std::string(kStamp) + "[A]: x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.folder.path() / "2012-03-09"), fs::directory_iterator()),
+              1);
+}
+
+TEST_F(DayLogsTest, AFileThatCannotBeOpenedIsSkippedAndTheOtherIsWritten) {
+    t.logs.build_log_path(hub);
+    set_options(option::kSaveGlobalLog, true);
+    fs::create_directories(t.folder.path() / "2012-03-09" / "hubweaver.log");  // not a file
+    t.logs.log_write(hub, "x");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "x");
+
+    fs::remove(t.folder.path() / "2012-03-09" / "hubweaver.log");
+    fs::remove(t.folder.path() / "2012-03-09" / "host_411.log");
+    fs::create_directories(t.folder.path() / "2012-03-09" / "host_411.log");
+    t.logs.log_write(hub, "y");
+    EXPECT_EQ(read("2012-03-09/hubweaver.log"), std::string(kStamp) + "[A]: y");
+}
+
+TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
+    DayLogs logs(t.state.settings, t.folder.path() / "missing" / "deeper", t.clock.local_time());
+    logs.build_log_path(hub);
+    set_options(option::kSaveGlobalLog, true);
+    logs.log_write(hub, "x");
+    EXPECT_FALSE(exists("missing"));
+}
+
+// Workers write the global log at once while the date texts change under them:
+// every entry arrives whole, none is lost, and each carries the date of the
+// folder it landed in.
+TEST_F(DayLogsTest, ConcurrentWritersNeitherLoseNorInterleaveEntries) {
+    constexpr int kWriters = 8;
+    constexpr int kEntries = 500;
+    set_options(option::kSaveGlobalLog, false);
+    const platform::LocalTime before{2012, 3, 9, 23, 59, 59};
+    const platform::LocalTime after{2012, 3, 10, 0, 0, 0};
+    t.set_local_time(before);
+
+    std::vector<Hub*> hubs;
+    for (int w = 0; w < kWriters; ++w) hubs.push_back(&t.add_hub("h", "[H" + std::to_string(w) + "]"));
+    std::atomic<bool> writing{true};
+    std::thread clock_ticks([&] {
+        for (bool late = false; writing.load(); late = !late)
+            t.logs.refresh_date_strings(late ? after : before);
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int e = 0; e < kEntries; ++e) {
+                t.logs.log_write(*hubs[w], std::to_string(e) + std::string(300, static_cast<char>('a' + w)));
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    writing = false;
+    clock_ticks.join();
+
+    std::vector<std::vector<bool>> seen(kWriters, std::vector<bool>(kEntries, false));
+    for (const char* day : {"2012-03-09", "2012-03-10"}) {
+        SCOPED_TRACE(day);
+        const std::string text =
+            exists(std::string(day) + "/hubweaver.log") ? read(std::string(day) + "/hubweaver.log") : "";
+        const std::string stamp = std::string(day) == "2012-03-09" ? "\r\n[2012-03-09 23:59:59] [H"
+                                                                   : "\r\n[2012-03-10 00:00:00] [H";
+        std::size_t at = 0;
+        while (at < text.size()) {
+            ASSERT_EQ(text.compare(at, stamp.size(), stamp), 0) << "entry at byte " << at;
+            at += stamp.size();
+            const int w = text[at] - '0';
+            ASSERT_TRUE(w >= 0 && w < kWriters);
+            ASSERT_EQ(text.compare(at + 1, 3, "]: "), 0);
+            at += 4;
+            const std::size_t digits_end = text.find_first_not_of("0123456789", at);
+            const int e = std::stoi(text.substr(at, digits_end - at));
+            ASSERT_TRUE(e >= 0 && e < kEntries);
+            ASSERT_EQ(text.compare(digits_end, 300, std::string(300, static_cast<char>('a' + w))), 0)
+                << "writer " << w << " entry " << e;
+            EXPECT_FALSE(seen[w][e]) << "twice: writer " << w << " entry " << e;
+            seen[w][e] = true;
+            at = digits_end + 300;
+        }
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int e = 0; e < kEntries; ++e) EXPECT_TRUE(seen[w][e]) << "lost: writer " << w << " entry " << e;
+    }
+}
+
+}  // namespace
+}  // namespace hw

@@ -1,0 +1,57 @@
+#include "hubs/status_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/records.h"
+#include "support/recording_window.h"
+
+namespace hw {
+namespace {
+
+using namespace hub_state;
+
+TEST(StatusLine, FirstMatchingRowGivesTheText) {
+    struct Case {
+        std::uint32_t state;
+        std::uint32_t last_error;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {kSocketError, 10061, "Error, code:Connection refused"},
+        {kSocketError, 10060, "Error, code:Connection timeout"},
+        {kSocketError, 10065, "Error, code:10065"},
+        {kSocketError, 0, "Error, code:0"},
+        {kSocketError | kConnected, 10061, "Connected"},  // not exactly the error value
+        {kOperator | kNormalUser | kConnected, 0, "Connected, operator"},
+        {kNormalUser | kConnected | kFirstChatSeen, 0, "Connected, normal user"},
+        {kResolveError, 10061, "Error resolving hostname"},
+        {kBanned | kBanSeen, 0, "Banned"},
+        {kDroppedByHub, 0, "Disconnected by hub"},
+        {kResolving, 0, "Resolving ..."},
+        {kConnecting, 0, "Connecting ..."},
+        {kConnected | kBanSeen | kSupportsIn, 0, "Connected"},
+        {kNotConnected, 10061, "Not connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(status_line_text(c.state, c.last_error), c.text);
+    }
+}
+
+TEST(StatusLine, ShownForTheHubItIsAbout) {
+    Hub hub;
+    hub.state.store(kSocketError);
+    hub.last_error.store(10060);
+    test::RecordingWindow window;
+    show_status_line(window, hub);
+    const auto calls = window.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, test::RecordingWindow::Kind::StatusText);
+    EXPECT_EQ(calls[0].hub, &hub);
+    EXPECT_EQ(calls[0].text, "Error, code:Connection timeout");
+}
+
+}  // namespace
+}  // namespace hw
