@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -61,6 +60,8 @@ bool word_list_match_reference(std::string_view text, std::string_view list) {
     return false;
 }
 
+namespace {
+
 // One list's compiled form, with the version of the list text it was compiled from.
 struct CompiledAt {
     std::uint32_t version;
@@ -90,6 +91,8 @@ private:
     std::shared_ptr<const CompiledAt> compiled;
 };
 
+}  // namespace
+
 // Lock-free buckets of slots, keyed by the list's address: the lists are fields of
 // records that live until shutdown.
 struct WordListCache::Entries {
@@ -107,7 +110,9 @@ struct WordListCache::Entries {
     }
 
     Slot& slot_for(const FixedText<kWordListCapacity>& list) {
-        std::atomic<Slot*>& bucket = buckets[std::hash<const void*>{}(&list) % buckets.size()];
+        // The low bits of an address are the same for every aligned record.
+        const auto key = reinterpret_cast<std::uintptr_t>(&list) >> 6;
+        std::atomic<Slot*>& bucket = buckets[key % buckets.size()];
         Slot* head = bucket.load(std::memory_order_acquire);
         if (Slot* known = find(head, &list)) return *known;
         auto fresh = std::make_unique<Slot>();
@@ -123,8 +128,8 @@ struct WordListCache::Entries {
     }
 };
 
-WordListCache::WordListCache() : entries_(new Entries) {}
-WordListCache::~WordListCache() { delete entries_; }
+WordListCache::WordListCache() : entries_(std::make_unique<Entries>()) {}
+WordListCache::~WordListCache() = default;
 
 bool WordListCache::matches(const FixedText<kWordListCapacity>& list, std::string_view text) {
     Slot& slot = entries_->slot_for(list);

@@ -5,6 +5,7 @@
 // separate the words. The line ends at its first '|'.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/fixed_text.h"
@@ -18,7 +19,8 @@ bool word_list_match_reference(std::string_view text, std::string_view list);
 
 // Compiled matchers for the word lists in use, keyed by the list and rebuilt when
 // its text changed, so an edit takes effect at the very next test. Safe to call
-// from every worker at once.
+// from every worker at once. A list is known by its address, so every list
+// passed in must live as long as the cache (settings records live until shutdown).
 class WordListCache {
 public:
     WordListCache();
@@ -31,7 +33,7 @@ public:
 
 private:
     struct Entries;
-    Entries* entries_;
+    std::unique_ptr<Entries> entries_;
 };
 
 }  // namespace hw
