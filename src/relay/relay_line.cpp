@@ -1,0 +1,252 @@
+#include "relay/relay_line.h"
+
+#include <array>
+#include <cstdint>
+
+#include "hubs/send_buffer.h"
+#include "relay/message_format.h"
+
+namespace hw {
+namespace {
+
+// Relayed bytes go in only while fewer than this many are queued. The bytes
+// written past it ("> " of a new command, two more of a merge, the closing '|')
+// keep the queue within 16,383.
+constexpr std::uint32_t kRelayBound = 16380;
+
+// A received line, parsed once.
+struct ReceivedLine {
+    std::string_view whole;  // up to and including its first '|'
+    bool is_chat = false;    // "<nick> message|"; otherwise a notice
+    std::string_view nick;   // after '<', up to the first '>', '|' or NUL; empty for a notice
+    std::string_view message;  // up to the '|': after the first "> " of a chat line, all of a notice
+};
+
+ReceivedLine parse_line(std::string_view line) {
+    const std::size_t bar = line.find('|');
+    const std::string_view text = line.substr(0, bar);
+    ReceivedLine parsed;
+    parsed.whole = bar == std::string_view::npos ? line : line.substr(0, bar + 1);
+    parsed.message = text;
+    if (text.empty() || text[0] != '<') return parsed;
+    parsed.is_chat = true;
+    const std::size_t nick_end = text.find_first_of(std::string_view(">\0", 2), 1);
+    parsed.nick = text.substr(1, nick_end == std::string_view::npos ? std::string_view::npos : nick_end - 1);
+    const std::size_t gap = text.find("> ", 1);
+    parsed.message = gap == std::string_view::npos ? std::string_view{} : text.substr(gap + 2);
+    return parsed;
+}
+
+// Text counted against the message length: one per byte, or the width table's
+// pixels of each byte.
+class WidthMeasure {
+public:
+    explicit WidthMeasure(const GlobalSettings& settings)
+        : settings_(settings),
+          in_pixels_((settings.measure_flags.load(std::memory_order_relaxed) & measure::kMessageInPixels) != 0) {}
+
+    bool in_pixels() const { return in_pixels_; }
+    std::uint32_t of(char byte) const {
+        return in_pixels_ ? settings_.width_of(static_cast<unsigned char>(byte)) : 1u;
+    }
+    std::uint32_t of(std::string_view text) const {
+        std::uint32_t width = 0;
+        for (char byte : text) width += of(byte);
+        return width;
+    }
+
+private:
+    const GlobalSettings& settings_;
+    bool in_pixels_;
+};
+
+struct RelayLimits {
+    std::uint32_t message_length;
+    std::uint32_t max_lines;
+};
+
+// The text of the chat commands at the end of the queue, after the last
+// command that is not a chat command: its width and its LFs.
+struct ChatRun {
+    std::uint32_t width = 0;
+    std::uint32_t line_breaks = 0;
+};
+
+ChatRun measure_trailing_chat_run(const SendBuffer& queue, const WidthMeasure& measure) {
+    const char* bytes = queue.bytes.data();
+    const std::uint32_t end = queue.length;
+    ChatRun run;
+    std::uint32_t at = 0;
+    while (at < end) {
+        if (bytes[at] != '<') {
+            run = {};
+            while (at < end && bytes[at] != '|') ++at;
+            ++at;
+            continue;
+        }
+        // The text starts after the command's first "> ".
+        while (at < end && bytes[at] != '|' && !(bytes[at] == '>' && at + 1 < end && bytes[at + 1] == ' ')) ++at;
+        if (at < end && bytes[at] == '>') at += 2;
+        for (; at < end && bytes[at] != '|'; ++at) {
+            run.width += measure.of(bytes[at]);
+            if (bytes[at] == '\n') ++run.line_breaks;
+        }
+        ++at;
+    }
+    return run;
+}
+
+// Writes the MessageFormat, expanded, after the opened place in the queue, and
+// ends it at the width cap, the line cap or the queue's bound.
+class Expansion {
+public:
+    Expansion(SendAppender& out, const WidthMeasure& measure, RelayLimits limits, std::uint32_t width,
+              std::uint32_t lines)
+        : out_(out), measure_(measure), limits_(limits), width_(width), lines_(lines) {}
+
+    void run(std::string_view format, const Hub& source, const ReceivedLine& line) {
+        bool prefix_used = false;
+        std::size_t at = 0;
+        while (at < format.size() && out_.has_room()) {
+            if (format[at] != '%' || at + 1 == format.size() || format[at + 1] != '[') {
+                if (!put(format[at], false)) return;
+                ++at;
+                continue;
+            }
+            const std::size_t name = at + 2;
+            if (!put_value(keyword_named_at(format, name), prefix_used, source, line)) return;
+            const std::size_t close = format.find(']', name);
+            if (close == std::string_view::npos) return;
+            at = close + 1;
+        }
+    }
+
+private:
+    // False when the expansion has ended.
+    bool put_value(FormatKeyword keyword, bool& prefix_used, const Hub& source, const ReceivedLine& line) {
+        if (is_hub_keyword(keyword) && !prefix_used) {
+            prefix_used = true;
+            return put_field(source.prefix);
+        }
+        switch (keyword) {
+            case FormatKeyword::HubAlias: return put_field(source.settings.alias);
+            case FormatKeyword::HubName: return put_field(source.settings.hub_name);
+            case FormatKeyword::HubAddress: return put_field(source.settings.address);
+            case FormatKeyword::MyNick: return put_field(source.current_nick);
+            case FormatKeyword::Nick: return put_text(line.nick, false);
+            case FormatKeyword::Message: return put_text(line.message, true);
+            case FormatKeyword::None: return true;
+        }
+        return true;
+    }
+
+    template <std::size_t Capacity>
+    bool put_field(const FixedText<Capacity>& field) {
+        static_assert(Capacity <= kHubPrefixCapacity);
+        const std::size_t length = field.copy_to(field_.data());
+        return put_text(std::string_view(field_.data(), length), false);
+    }
+
+    bool put_text(std::string_view text, bool of_message) {
+        for (char byte : text) {
+            if (!put(byte, of_message)) return false;
+        }
+        return true;
+    }
+
+    bool put(char byte, bool of_message) {
+        if (!out_.put(byte)) return false;
+        width_ += measure_.of(byte);
+        if (of_message && byte == '\r') ++lines_;
+        // The byte that reaches the width cap stays; a CR that opens one line too many goes.
+        if (width_ >= limits_.message_length) return false;
+        if (of_message && lines_ > limits_.max_lines) {
+            out_.take_back();
+            return false;
+        }
+        return true;
+    }
+
+    SendAppender& out_;
+    const WidthMeasure& measure_;
+    RelayLimits limits_;
+    std::uint32_t width_;
+    std::uint32_t lines_;
+    std::array<char, kHubPrefixCapacity> field_{};
+};
+
+// Byte sum of what the relay queued, up to its first '|'.
+std::uint8_t sum_up_to_bar(const SendBuffer& queue, std::uint32_t from) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t at = from; at < queue.length && queue.bytes[at] != '|'; ++at) {
+        sum += static_cast<unsigned char>(queue.bytes[at]);
+    }
+    return static_cast<std::uint8_t>(sum);
+}
+
+bool is_forbidden(const GlobalSettings& settings, WordListCache& word_lists, const Hub& destination,
+                  const ReceivedLine& line) {
+    if (!line.is_chat || destination.settings.has_flag(hub_flag::kCanSpam)) return false;
+    return word_lists.matches(settings.forbidden_words_all, line.whole) ||
+           word_lists.matches(destination.settings.forbidden_words, line.whole);
+}
+
+template <std::size_t Capacity>
+std::string_view copy_text(const FixedText<Capacity>& text, std::array<char, Capacity>& area) {
+    return {area.data(), text.copy_to(area.data())};
+}
+
+}  // namespace
+
+void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destination, const Hub& source,
+                std::string_view line) {
+    const GlobalSettings& settings = state.settings;
+    const ReceivedLine received = parse_line(line);
+    if (is_forbidden(settings, word_lists, destination, received)) return;
+
+    const WidthMeasure measure(settings);
+    const RelayLimits limits{settings.message_length.load(std::memory_order_relaxed),
+                             settings.max_lines.load(std::memory_order_relaxed)};
+    std::array<char, decltype(settings.message_format)::capacity> format_area;
+    const std::string_view format = copy_text(settings.message_format, format_area);
+    std::array<char, decltype(destination.current_nick)::capacity> nick_area;
+    const std::string_view bot_nick = copy_text(destination.current_nick, nick_area);
+    std::array<char, decltype(destination.settings.prefix_text)::capacity> prefix_text_area;
+    const std::string_view prefix_text = destination.settings.has_flag(hub_flag::kPrefixText)
+                                             ? copy_text(destination.settings.prefix_text, prefix_text_area)
+                                             : std::string_view{};
+
+    SendLockGuard guard(destination);
+    const SendBuffer& queue = guard.buffer();
+    const std::uint32_t old_length = queue.length;
+    const ChatRun run = measure_trailing_chat_run(queue, measure);
+    // A chat run with text takes the line as a further line of its last command.
+    const bool merge = run.width != 0;
+    const std::uint32_t lines = run.line_breaks + (merge ? 2u : 1u);
+    if (old_length >= kRelayBound || lines > limits.max_lines) return;
+    // In pixels a merged line is measured alone; in bytes the whole command counts.
+    const std::uint32_t opening_width =
+        merge ? (measure.in_pixels() ? 0u : run.width + 2u)
+              : (measure.in_pixels() ? measure.of('<') + measure.of(bot_nick) + measure.of("> ") + measure.of(prefix_text)
+                                     : 0u);
+    // No width left for a single byte of the line: dropped rather than queued as a fragment.
+    if (opening_width >= limits.message_length) return;
+
+    SendAppender out(guard, kRelayBound);
+    if (merge) {
+        out.take_back();  // the '|' that ends the queue
+        for (char byte : std::string_view("\r\n\t")) out.put_past_bound(byte);
+    } else {
+        out.put('<');
+        for (char byte : bot_nick) out.put(byte);
+        for (char byte : std::string_view("> ")) out.put_past_bound(byte);
+        for (char byte : prefix_text) out.put(byte);
+    }
+    Expansion(out, measure, limits, opening_width, lines).run(format, source, received);
+    out.put_past_bound('|');
+    out.commit();
+    destination.relay_sum.store(sum_up_to_bar(queue, old_length), std::memory_order_relaxed);
+    guard.wake_worker_on_release();
+}
+
+}  // namespace hw

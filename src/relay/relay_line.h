@@ -1,0 +1,24 @@
+#pragma once
+// The relay: one line received on a source hub, queued into one destination
+// hub's send queue as a chat command spoken by the bot, rebuilt from the
+// MessageFormat. A line that arrives while the destination's last queued chat
+// command still waits is merged into it as a further line (CR LF TAB), within
+// the line and width limits. Nothing of the line is escaped or changed.
+
+#include <string_view>
+
+#include "core/global_state.h"
+#include "core/records.h"
+#include "relay/word_list.h"
+
+namespace hw {
+
+// Queues `line` for `destination`, or drops it for that destination (a
+// forbidden word, the queue nearly full, too many lines, no width left). `line`
+// is a chat line "<nick> message|" or a notice (any other first byte), ended by
+// its first '|'. Sets the destination's relay_sum when something was queued.
+// The caller holds no SendLock and passes a destination other than the source.
+void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destination, const Hub& source,
+                std::string_view line);
+
+}  // namespace hw
