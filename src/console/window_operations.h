@@ -20,14 +20,17 @@ public:
     // Replaces the status line; callers make this call only for the selected hub.
     virtual void set_status_text(const Hub& hub, std::string_view text) = 0;
     // Appends console text (one or more console lines with their line ends); the
-    // implementation keeps the console under its size limit with console_trim.
+    // implementation keeps the console under its size limit by removing the oldest
+    // console_trim_length characters first (console/console_trim.h).
     virtual void append_console_text(std::string_view text) = 0;
     // The chat page's hub selector: a connected hub is added under its address.
     virtual void add_to_hub_selector(Hub& hub, std::string_view address) = 0;
+    // Removes the hub's item; when it was the selected one, "<< ALL >>" is selected.
     virtual void remove_from_hub_selector(const Hub& hub) = 0;
     // Unticks the hub's item in the hub list (its change handler then runs).
     virtual void uncheck_hub_item(Hub& hub) = 0;
-    // Shows the number of hubs the bot is logged in to in the window title.
+    // Shows the number of hubs the bot is logged in to in the window title
+    // (title_with_count, console/window_title.h).
     virtual void update_title(std::uint32_t logged_in_count) = 0;
 };
 

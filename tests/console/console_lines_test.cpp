@@ -23,7 +23,7 @@ struct LineCase {
     Builder builder;
     std::uint32_t options;
     std::uint32_t state;
-    const char* prefix;
+    std::string prefix;
     std::string text;
     std::vector<std::string> shown;  // console texts handed to the window
 };
@@ -41,6 +41,13 @@ TEST(ConsoleLines, FormsAndWhenTheyAreShown) {
          {stamp + "[A]: hi\r\n"}},
         {"plain without update", console_plain, kEverything, hub_state::kOperator, "[A]", "hello", {}},
         {"empty prefix", console_plain, kUpdate, 0, "", "hello", {stamp + ": hello\r\n"}},
+        {"longest prefix leaves 354 bytes of text",
+         console_plain,
+         kUpdate,
+         0,
+         std::string(655, 'p'),
+         std::string(400, 'x'),
+         {stamp + std::string(655, 'p') + ": " + std::string(354, 'x') + "\r\n"}},
         {"zero bytes shown as spaces",
          console_verbose,
          kUpdate | kEverything,
