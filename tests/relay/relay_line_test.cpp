@@ -134,6 +134,8 @@ TEST_F(RelayLine, QueuesNewCommandsAndMergesByTheTrailingChatRun) {
         {"16,379 queued: only '<', \"> \" and '|'", filler_command(16379), "<alice> hello|",
          filler_command(16379) + "<> |"},
         {"16,380 queued: dropped", filler_command(16380), "<alice> hello|", filler_command(16380)},
+        {"the 16,380-byte bound cuts the expansion", filler_command(16370), "<alice> hello|",
+         filler_command(16370) + "<bot> Main|"},
         {"merge at 16,379: the separators and the bar", filler_command(16369) + "<bot> abc|", "<alice> hi|",
          filler_command(16369) + "<bot> abc\r\n\t|"},
     };
