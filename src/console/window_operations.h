@@ -17,7 +17,10 @@ class WindowOperations {
 public:
     virtual ~WindowOperations() = default;
 
-    // Replaces the status line; callers make this call only for the selected hub.
+    // A hub's new status text. Callers report every change of every hub; the
+    // window shows it only when `hub` is the selected hub at the moment the call
+    // is carried out (the selection may change while the call is queued), and
+    // the headless output prints it for every hub.
     virtual void set_status_text(const Hub& hub, std::string_view text) = 0;
     // Appends console text (one or more console lines with their line ends); the
     // implementation keeps the console under its size limit by removing the oldest

@@ -8,7 +8,7 @@
 
 namespace hw {
 
-inline constexpr std::string_view kWindowCaption = "DirectConnect Hubweaver 1.02";
+inline constexpr std::string_view kWindowCaption = "Hubweaver";
 // The title is read back at most this long before the count is put in front.
 inline constexpr std::size_t kTitleReadLimit = 199;
 
