@@ -1,0 +1,28 @@
+#pragma once
+// The ChatConsole: the read-only record of all traffic. It keeps the bytes it
+// shows, counted as the console counts them (a line end is two characters), so
+// that the console trim removes exactly the oldest text the rule names.
+
+#include <QPlainTextEdit>
+#include <string>
+#include <string_view>
+
+namespace hw::ui {
+
+class ChatConsole : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ChatConsole(QWidget* parent = nullptr);
+
+    // Appends console text (Windows-1252, CR LF line ends), trimming first
+    // when the text would pass the console's limit, and scrolls to the end.
+    void append_text(std::string_view bytes);
+    void clean();
+    void scroll_to_caret();
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace hw::ui

@@ -1,0 +1,70 @@
+#pragma once
+// The Hubs page: list 201 of the hubs and the hub editor beside it. Selecting
+// a hub loads the editor; "Add / &Update" stores the editor into the hub with
+// that address (or a new one); "Dele&te" unlinks the selected hub (its record
+// lives on); "C&onnect / Disconnect" asks for its connection to be toggled.
+
+#include <QObject>
+#include <string_view>
+
+class QCheckBox;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
+class QPushButton;
+class QWidget;
+
+namespace hw {
+struct GlobalState;
+struct Hub;
+}  // namespace hw
+
+namespace hw::ui {
+
+class ControlPlacer;
+class HubListView;
+class MultiLineEdit;
+
+class HubsPage : public QObject {
+    Q_OBJECT
+public:
+    // Makes the page's controls in their tab order, with the editor's defaults.
+    HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state);
+
+    // One item per hub of the HubList, in list order.
+    void fill_list();
+
+    // The window's side of the hub workers' calls.
+    void show_status_text(const Hub& hub, const QString& text);
+    void uncheck_hub(const Hub& hub);
+
+signals:
+    void toggle_connection_requested(hw::Hub* hub);
+
+private:
+    void on_selection_changed(const QItemSelection& selected);
+    void on_item_changed(QListWidgetItem* item);
+    void on_alias_edited(QListWidgetItem* item, const QString& text);
+    void load_editor(const Hub& hub);
+    void add_or_update();
+    void delete_selected();
+    void toggle_selected();
+    void edit_alias();
+    Hub* selected_item_hub() const;
+    Hub* find_hub_by_address(std::string_view address) const;
+
+    GlobalState& state_;
+
+    HubListView* list_ = nullptr;     // 201
+    QLineEdit* address_ = nullptr;    // 100
+    QLineEdit* nick_ = nullptr;       // 101
+    QLineEdit* password_ = nullptr;   // 102
+    QCheckBox* flag_boxes_[6] = {};   // 400 to 405: flags bits 0 to 5
+    QLineEdit* prefix_text_ = nullptr;        // 103
+    MultiLineEdit* ignored_nicks_ = nullptr;  // 104
+    MultiLineEdit* forbidden_words_ = nullptr;  // 105
+    QLabel* status_ = nullptr;        // 14
+};
+
+}  // namespace hw::ui

@@ -1,0 +1,52 @@
+#include "ui/qt_window_operations.h"
+
+#include <QMetaObject>
+#include <string>
+
+#include "core/records.h"
+
+#include "ui/chat_console.h"
+#include "ui/chat_page.h"
+#include "ui/hubs_page.h"
+#include "ui/main_window.h"
+#include "ui/windows1252.h"
+
+namespace hw::ui {
+
+template <class Call>
+void QtWindowOperations::queue(Call&& call) {
+    QMetaObject::invokeMethod(&window_, std::forward<Call>(call), Qt::QueuedConnection);
+}
+
+void QtWindowOperations::set_status_text(const Hub& hub, std::string_view text) {
+    queue([this, hub = &hub, text = std::string(text)] {
+        window_.hubs_page().show_status_text(*hub, text_from_bytes(text));
+    });
+}
+
+void QtWindowOperations::append_console_text(std::string_view text) {
+    queue([this, text = std::string(text)] { window_.chat_page().console().append_text(text); });
+}
+
+void QtWindowOperations::add_to_hub_selector(Hub& hub, std::string_view address) {
+    queue([this, hub = &hub, address = std::string(address)] {
+        window_.chat_page().add_hub(*hub, text_from_bytes(address));
+    });
+}
+
+void QtWindowOperations::remove_from_hub_selector(const Hub& hub) {
+    queue([this, hub = &hub] { window_.chat_page().remove_hub(*hub); });
+}
+
+// The checked flag is cleared at once, as the item's change handler would clear
+// it, so the worker sees it before the window has shown the change.
+void QtWindowOperations::uncheck_hub_item(Hub& hub) {
+    hub.settings.flags.fetch_and(~hub_flag::kChecked);
+    queue([this, hub = &hub] { window_.hubs_page().uncheck_hub(*hub); });
+}
+
+void QtWindowOperations::update_title(std::uint32_t logged_in_count) {
+    queue([this, logged_in_count] { window_.update_title(logged_in_count); });
+}
+
+}  // namespace hw::ui

@@ -1,0 +1,359 @@
+// The Hubs page: the hub list and the editor beside it.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "test_window.h"
+#include "ui/hubs_page.h"
+#include "ui/multi_line_edit.h"
+
+using hw::test::TestWindow;
+
+namespace {
+
+constexpr std::uint32_t kGetSendChecked = hw::hub_flag::kGet | hw::hub_flag::kSend | hw::hub_flag::kChecked;
+
+// A window on the Hubs page with hubs "a.example", "b.example", ... aliased "A", "B", ...
+struct HubsWindow {
+    explicit HubsWindow(int hubs = 3)
+        : t([hubs](hw::GlobalState& state) {
+              for (int k = 0; k < hubs; ++k) {
+                  const char letter = static_cast<char>('a' + k);
+                  hw::test::add_hub(state, std::string(1, letter) + ".example",
+                                    std::string(1, static_cast<char>(letter - 32)), kGetSendChecked);
+              }
+          }) {
+        t.control<QListWidget>(200)->setCurrentRow(0);
+    }
+
+    QListWidget& list() { return *t.control<QListWidget>(201); }
+    QLineEdit& edit(int id) { return *t.control<QLineEdit>(id); }
+    QCheckBox& box(int id) { return *t.control<QCheckBox>(id); }
+    void press(int id) { t.control<QPushButton>(id)->click(); }
+    hw::Hub* hub(std::size_t position) { return t.state().hubs.at(position); }
+    hw::Hub* selected() { return t.state().selected_hub.load(); }
+    QStringList aliases() {
+        QStringList texts;
+        for (int row = 0; row < list().count(); ++row) texts << list().item(row)->text();
+        return texts;
+    }
+    // Every item carries its own hub, in list order, and each hub knows its row.
+    void verify_items_match_the_hub_list() {
+        QCOMPARE(static_cast<std::size_t>(list().count()), t.state().hubs.count());
+        for (int row = 0; row < list().count(); ++row) {
+            hw::Hub* in_list = hub(static_cast<std::size_t>(row));
+            QCOMPARE(in_list->list_index.load(), row);
+            QCOMPARE(list().item(row)->text(), QString::fromStdString(in_list->settings.alias.str()));
+        }
+    }
+
+    TestWindow t;
+};
+
+}  // namespace
+
+class HubsPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void selecting_a_hub_loads_the_editor();
+    void add_creates_a_checked_selected_hub();
+    void add_with_an_empty_address_does_nothing();
+    void update_matches_addresses_folded_data();
+    void update_matches_addresses_folded();
+    void delete_selects_the_hub_at_the_same_place_data();
+    void delete_selects_the_hub_at_the_same_place();
+    void after_a_middle_delete_every_hub_acts_on_its_own_item();
+    void prefix_box_enables_the_prefix_text_but_flags_wait_for_update();
+    void check_box_is_the_checked_flag();
+    void alias_edit_renames_and_cancel_keeps();
+    void alias_edit_label_picks_the_item();
+    void connect_button_asks_for_the_selected_hub();
+    void connect_all_asks_for_checked_hubs_not_connected();
+    void status_text_shows_only_for_the_selected_hub();
+};
+
+void HubsPageTest::selecting_a_hub_loads_the_editor() {
+    HubsWindow w;
+    hw::HubSettings& s = w.hub(1)->settings;
+    s.nick.assign("bot\xe9");
+    s.password.assign("secret");
+    s.prefix_text.assign("[B] ");
+    s.ignored_nicks.assign("one\r\ntwo");
+    s.forbidden_words.assign("spam");
+    s.flags.store(hw::hub_flag::kSend | hw::hub_flag::kCanSpam | hw::hub_flag::kPrefixText);
+    w.list().setCurrentRow(1);
+    QCOMPARE(w.selected(), w.hub(1));
+    QCOMPARE(w.edit(100).text(), QStringLiteral("b.example"));
+    QCOMPARE(w.edit(101).text(), QStringLiteral("bot\u00e9"));
+    QCOMPARE(w.edit(102).text(), QStringLiteral("secret"));
+    QCOMPARE(w.edit(102).echoMode(), QLineEdit::Password);
+    QCOMPARE(w.edit(103).text(), QStringLiteral("[B] "));
+    QVERIFY(w.edit(103).isEnabled());
+    QCOMPARE(w.t.control<hw::ui::MultiLineEdit>(104)->toPlainText(), QStringLiteral("one\ntwo"));
+    QCOMPARE(w.t.control<hw::ui::MultiLineEdit>(105)->bytes(), std::string("spam"));
+    const bool expected[6] = {false, true, false, false, true, true};
+    for (int bit = 0; bit < 6; ++bit) QCOMPARE(w.box(400 + bit).isChecked(), expected[bit]);
+    QCOMPARE(w.t.control<QLabel>(14)->text(), QStringLiteral("Not connected"));
+}
+
+void HubsPageTest::add_creates_a_checked_selected_hub() {
+    HubsWindow w(2);
+    QVERIFY(w.box(400).isChecked() && w.box(401).isChecked() && !w.edit(103).isEnabled());
+    QCOMPARE(w.edit(103).text(), QStringLiteral("+me "));
+    w.edit(100).setText(QStringLiteral("new-hub.example:4111"));  // 20 characters
+    w.edit(101).setText(QStringLiteral("weaver"));
+    w.t.control<hw::ui::MultiLineEdit>(105)->setPlainText(QStringLiteral("x\ny"));
+    w.box(402).setChecked(true);
+    w.press(501);
+
+    QCOMPARE(w.list().count(), 3);
+    hw::Hub* added = w.hub(2);
+    QCOMPARE(added->settings.address.str(), std::string("new-hub.example:4111"));
+    QCOMPARE(added->settings.alias.str(), std::string("new-hub.example:"));
+    QCOMPARE(added->settings.nick.str(), std::string("weaver"));
+    QCOMPARE(added->settings.prefix_text.str(), std::string("+me "));
+    QCOMPARE(added->settings.forbidden_words.str(), std::string("x\r\ny"));
+    QCOMPARE(added->settings.hub_name.str(), std::string());
+    QCOMPARE(added->settings.flags.load(), hw::hub_flag::kChecked | 0x07u);
+    QCOMPARE(added->load_state(), hw::hub_state::kNotConnected);
+    QCOMPARE(w.list().item(2)->checkState(), Qt::Checked);
+    QVERIFY(w.list().item(2)->isSelected());
+    QCOMPARE(w.selected(), added);
+    QCOMPARE(w.edit(100).text(), QStringLiteral("new-hub.example:4111"));
+    QCOMPARE(added->prefix.str(), std::string("new-hub.example:"));
+    w.verify_items_match_the_hub_list();
+}
+
+void HubsPageTest::add_with_an_empty_address_does_nothing() {
+    HubsWindow w(1);
+    w.edit(100).clear();
+    w.edit(101).setText(QStringLiteral("ignored"));
+    w.press(501);
+    QCOMPARE(w.list().count(), 1);
+    QCOMPARE(w.hub(0)->settings.nick.str(), std::string());
+}
+
+void HubsPageTest::update_matches_addresses_folded_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("same_hub");
+    QTest::newRow("letter case") << "Hub.Example:411" << "hUB.eXAMPLE:411" << true;
+    QTest::newRow("brackets and braces") << "[net]hub" << "{NET}HUB" << true;
+    QTest::newRow("backslash and bar") << "a\\b" << "A|B" << true;
+    QTest::newRow("digits do not fold") << "hub:411" << "hub:4;1" << false;
+    QTest::newRow("length differs") << "hub.example" << "hub.example:411" << false;
+}
+
+void HubsPageTest::update_matches_addresses_folded() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, same_hub);
+    TestWindow t([&](hw::GlobalState& state) {
+        hw::test::add_hub(state, "other.example", "Other");
+        hw::test::add_hub(state, stored.toStdString(), "Kept alias");
+    });
+    t.control<QListWidget>(200)->setCurrentRow(0);
+    auto* list = t.control<QListWidget>(201);
+    t.control<QLineEdit>(100)->setText(typed);
+    t.control<QLineEdit>(101)->setText(QStringLiteral("newnick"));
+    t.control<QCheckBox>(403)->setChecked(true);
+    t.control<QPushButton>(501)->click();
+
+    hw::Hub* existing = t.state().hubs.at(1);
+    if (same_hub) {
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(existing->settings.address.str(), stored.toStdString());
+        QCOMPARE(existing->settings.alias.str(), std::string("Kept alias"));
+        QCOMPARE(existing->settings.nick.str(), std::string("newnick"));
+        QCOMPARE(existing->settings.flags.load(), hw::hub_flag::kChecked | 0x0Bu);
+        QVERIFY(list->item(1)->isSelected());
+    } else {
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(existing->settings.nick.str(), std::string());
+        QCOMPARE(t.state().hubs.at(2)->settings.address.str(), typed.toStdString());
+    }
+}
+
+void HubsPageTest::delete_selects_the_hub_at_the_same_place_data() {
+    QTest::addColumn<int>("hubs");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("selected_row");  // -1: nothing selected
+    QTest::newRow("first of three") << 3 << 0 << QStringList{"B", "C"} << 0;
+    QTest::newRow("middle of three") << 3 << 1 << QStringList{"A", "C"} << 1;
+    QTest::newRow("last of three") << 3 << 2 << QStringList{"A", "B"} << 1;
+    QTest::newRow("the only one") << 1 << 0 << QStringList{} << -1;
+}
+
+void HubsPageTest::delete_selects_the_hub_at_the_same_place() {
+    QFETCH(int, hubs);
+    QFETCH(int, deleted);
+    QFETCH(QStringList, left);
+    QFETCH(int, selected_row);
+    HubsWindow w(hubs);
+    w.list().setCurrentRow(deleted);
+    hw::Hub* gone = w.selected();
+    w.press(502);
+
+    QCOMPARE(w.aliases(), left);
+    QCOMPARE(w.t.state().hubs.position_of(*gone), -1);
+    w.verify_items_match_the_hub_list();
+    if (selected_row < 0) {
+        QVERIFY(w.list().selectedItems().isEmpty());
+        QCOMPARE(w.selected(), gone);  // the editor keeps the deleted hub's values
+        QCOMPARE(w.edit(100).text(), QString::fromStdString(gone->settings.address.str()));
+    } else {
+        QVERIFY(w.list().item(selected_row)->isSelected());
+        QCOMPARE(w.selected(), w.hub(static_cast<std::size_t>(selected_row)));
+        QCOMPARE(w.edit(100).text(), QString::fromStdString(w.selected()->settings.address.str()));
+    }
+}
+
+void HubsPageTest::after_a_middle_delete_every_hub_acts_on_its_own_item() {
+    HubsWindow w(4);
+    hw::Hub* third = w.hub(2);
+    w.list().setCurrentRow(1);
+    w.press(502);
+    QCOMPARE(third->list_index.load(), 1);
+
+    // Unchecked by a worker: its own item changes.
+    w.t.window().hubs_page().uncheck_hub(*third);
+    QCOMPARE(w.list().item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(w.list().item(2)->checkState(), Qt::Checked);
+    QVERIFY(!third->settings.has_flag(hw::hub_flag::kChecked));
+
+    // Updated by its address: its own item becomes selected.
+    w.list().setCurrentRow(0);
+    w.edit(100).setText(QStringLiteral("C.EXAMPLE"));
+    w.press(501);
+    QVERIFY(w.list().item(1)->isSelected());
+    QCOMPARE(w.selected(), third);
+    QCOMPARE(w.list().selectedItems().size(), 1);
+}
+
+void HubsPageTest::prefix_box_enables_the_prefix_text_but_flags_wait_for_update() {
+    HubsWindow w(1);
+    w.list().setCurrentRow(0);
+    hw::Hub* hub = w.hub(0);
+    QVERIFY(!w.edit(103).isEnabled());
+    w.box(405).click();
+    QVERIFY(w.edit(103).isEnabled());
+    QVERIFY(!hub->settings.has_flag(hw::hub_flag::kPrefixText));
+    w.press(501);
+    QVERIFY(hub->settings.has_flag(hw::hub_flag::kPrefixText));
+    w.box(405).click();
+    QVERIFY(!w.edit(103).isEnabled());
+    QVERIFY(hub->settings.has_flag(hw::hub_flag::kPrefixText));
+}
+
+void HubsPageTest::check_box_is_the_checked_flag() {
+    HubsWindow w(2);
+    QSignalSpy toggles(&w.t.window(), &hw::ui::MainWindow::toggle_connection_requested);
+    hw::Hub* hub = w.hub(1);
+    w.list().item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(hub->settings.flags.load(), kGetSendChecked & ~hw::hub_flag::kChecked);
+    w.list().item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(hub->settings.flags.load(), kGetSendChecked);
+    QCOMPARE(toggles.count(), 0);
+}
+
+void HubsPageTest::alias_edit_renames_and_cancel_keeps() {
+    HubsWindow w(2);
+    w.t.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.t.window()));
+    w.list().setCurrentRow(1);
+    hw::Hub* hub = w.hub(1);
+    hub->prefix.assign("stale");
+
+    auto rename = [&](const QString& typed, Qt::Key end) {
+        w.list().editItem(w.list().item(1));
+        auto* editor = w.list().viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, end);
+        QCoreApplication::processEvents();  // the edit ends through a queued call
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    rename(QStringLiteral("Second hub"), Qt::Key_Return);
+    QCOMPARE(hub->settings.alias.str(), std::string("Second hub"));
+    QCOMPARE(w.list().item(1)->text(), QStringLiteral("Second hub"));
+    QCOMPARE(hub->prefix.str(), std::string("Second hub"));
+
+    rename(QStringLiteral("Not kept"), Qt::Key_Escape);
+    QCOMPARE(hub->settings.alias.str(), std::string("Second hub"));
+    QCOMPARE(w.list().item(1)->text(), QStringLiteral("Second hub"));
+    QVERIFY(w.t.window().isVisible());  // Esc ended the edit, not the program
+
+    rename(QString(120, u'z'), Qt::Key_Return);
+    QCOMPARE(hub->settings.alias.str(), std::string(99, 'z'));
+}
+
+void HubsPageTest::alias_edit_label_picks_the_item() {
+    HubsWindow w(3);
+    w.t.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.t.window()));
+    auto* label = w.t.control<QLabel>(20);
+    QCOMPARE(label->text(), QStringLiteral("%[halias], click to edit"));
+    auto editing_row = [&]() {
+        auto* editor = w.list().viewport()->findChild<QLineEdit*>();
+        if (editor == nullptr || !editor->isVisible()) return -1;
+        const int row = w.list().indexAt(editor->geometry().center()).row();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return row;
+    };
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(editing_row(), 0);  // nothing selected or focused
+    w.list().setCurrentRow(2);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(editing_row(), 2);
+
+    HubsWindow empty(0);
+    empty.t.window().show();
+    QTest::mouseClick(empty.t.control<QLabel>(20), Qt::LeftButton);
+    QVERIFY(empty.list().viewport()->findChild<QLineEdit*>() == nullptr);
+}
+
+void HubsPageTest::connect_button_asks_for_the_selected_hub() {
+    HubsWindow w(2);
+    std::vector<hw::Hub*> asked;
+    QObject::connect(&w.t.window(), &hw::ui::MainWindow::toggle_connection_requested,
+                     [&](hw::Hub* hub) { asked.push_back(hub); });
+    w.press(500);
+    QVERIFY(asked.empty());
+    w.list().setCurrentRow(1);
+    w.press(500);
+    QCOMPARE(asked, std::vector<hw::Hub*>{w.hub(1)});
+}
+
+void HubsPageTest::connect_all_asks_for_checked_hubs_not_connected() {
+    HubsWindow w(5);
+    w.hub(0)->state.store(hw::hub_state::kConnecting);
+    w.hub(1)->state.store(hw::hub_state::kConnected | hw::hub_state::kNormalUser);
+    w.hub(2)->settings.flags.fetch_and(~hw::hub_flag::kChecked);
+    w.hub(3)->state.store(hw::hub_state::kResolving);
+    std::vector<hw::Hub*> asked;
+    QObject::connect(&w.t.window(), &hw::ui::MainWindow::toggle_connection_requested,
+                     [&](hw::Hub* hub) { asked.push_back(hub); });
+    w.t.control<QPushButton>(1)->click();
+    QCOMPARE(asked, (std::vector<hw::Hub*>{w.hub(0), w.hub(3), w.hub(4)}));
+}
+
+void HubsPageTest::status_text_shows_only_for_the_selected_hub() {
+    HubsWindow w(2);
+    w.list().setCurrentRow(0);
+    auto* status = w.t.control<QLabel>(14);
+    w.t.window().hubs_page().show_status_text(*w.hub(1), QStringLiteral("Connecting ..."));
+    QCOMPARE(status->text(), QStringLiteral("Not connected"));
+    w.t.window().hubs_page().show_status_text(*w.hub(0), QStringLiteral("Connected"));
+    QCOMPARE(status->text(), QStringLiteral("Connected"));
+}
+
+QTEST_MAIN(HubsPageTest)
+#include "hubs_page_test.moc"

@@ -1,0 +1,43 @@
+#include "test_window.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include "core/settings_file.h"
+
+namespace hw::test {
+
+TestWindow::TestWindow(const std::function<void(GlobalState&)>& prepare, bool tray_available)
+    : state_(std::make_unique<GlobalState>()) {
+    load_settings(*state_, settings_path());
+    if (prepare) prepare(*state_);
+    logs_ = std::make_unique<DayLogs>(state_->settings, folder_.path(), clock_.local_time());
+    window_ = std::make_unique<ui::MainWindow>(
+        ui::WindowSetup{*state_, *logs_, clock_, settings_path(), tray_available});
+}
+
+TestWindow::~TestWindow() = default;
+
+Hub& add_hub(GlobalState& state, const std::string& address, const std::string& alias, std::uint32_t flags) {
+    Hub* hub = state.hubs.create();
+    hub->settings.address.assign(address);
+    hub->settings.alias.assign(alias);
+    hub->settings.flags.store(flags);
+    state.hubs.link_at_tail(*hub);
+    return *hub;
+}
+
+MessageBoxSeen answer_message_box(const std::function<void()>& action) {
+    auto seen = std::make_shared<MessageBoxSeen>();
+    QTimer::singleShot(0, [seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *seen = {box->windowTitle(), box->text(), true};
+            box->accept();
+        }
+    });
+    action();
+    QCoreApplication::processEvents();
+    return *seen;
+}
+
+}  // namespace hw::test
