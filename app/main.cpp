@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "console/day_logs.h"
 #include "console/headless_window.h"
 #include "console/window_title.h"
@@ -17,15 +19,33 @@
 #include "platform/stop_signal.h"
 #include "protocol/bridge.h"
 #include "relay/word_list.h"
+#include "ui/window_bridge.h"
 
 namespace {
 
 // Runs the bridge without a display until SIGINT or SIGTERM.
-int run_headless(hw::Bridge& bridge) {
+int run_headless(hw::GlobalState& state) {
+    // Like the state, the bridge's services outlive every worker.
+    const auto* clock = new hw::platform::SystemClock;
+    auto* window = new hw::HeadlessWindow(stdout, stderr, std::string(hw::kWindowCaption));
+    auto* logs = new hw::DayLogs(state.settings, ".", clock->local_time());
+    auto* bridge = new hw::Bridge{state, *window, *clock, *logs, *new hw::WordListCache};
     // The date texts follow the clock once a second, as the window's timer does.
     while (!hw::platform::wait_for_stop_signal(1000))
-        bridge.logs.refresh_date_strings(bridge.clock.local_time());
-    hw::save_settings(bridge.state);
+        bridge->logs.refresh_date_strings(bridge->clock.local_time());
+    hw::save_settings(state);
+    return 0;
+}
+
+// Runs the bridge with the window until the user leaves it.
+int run_window(int& argc, char** argv, hw::GlobalState& state) {
+    // Never destroyed: workers may still queue calls to the window while it saves.
+    new QApplication(argc, argv);
+    // Hiding the window to the tray must not end the program; only leaving the window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto* bridge = new hw::ui::WindowBridge(state, ".");
+    bridge->run_until_window_left();
+    hw::save_settings(state);
     return 0;
 }
 
@@ -52,12 +72,8 @@ int main(int argc, char** argv) {
     // The state lives until the process ends: workers may still hold its records.
     auto* state = new hw::GlobalState;
     hw::load_settings(*state);
-    // Like the state, the bridge's services outlive every worker.
-    const auto* clock = new hw::platform::SystemClock;
-    auto* window = new hw::HeadlessWindow(stdout, stderr, std::string(hw::kWindowCaption));
-    auto* logs = new hw::DayLogs(state->settings, ".", clock->local_time());
-    auto* bridge = new hw::Bridge{*state, *window, *clock, *logs, *new hw::WordListCache};
-    const int status = run_headless(*bridge);
+    const int status = line.action == hw::CommandLine::Action::RunWindow ? run_window(argc, argv, *state)
+                                                                         : run_headless(*state);
     std::fflush(nullptr);
     std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
 }

@@ -1,0 +1,26 @@
+#include "ui/window_bridge.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSystemTrayIcon>
+
+#include "core/global_state.h"
+#include "core/settings_file.h"
+
+namespace hw::ui {
+
+WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& folder)
+    : logs_(state.settings, folder, clock_.local_time()),
+      window_(WindowSetup{state, logs_, clock_, (folder / kSettingsFileName).string(),
+                          QSystemTrayIcon::isSystemTrayAvailable()}),
+      operations_(window_),
+      bridge_{state, operations_, clock_, logs_, word_lists_} {}
+
+void WindowBridge::run_until_window_left() {
+    QEventLoop loop;
+    QObject::connect(&window_, &QDialog::finished, &loop, &QEventLoop::quit);
+    window_.show();
+    loop.exec();
+}
+
+}  // namespace hw::ui

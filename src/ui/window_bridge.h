@@ -1,0 +1,41 @@
+#pragma once
+// The bridge with the window: the window opens over the loaded settings and the
+// hub workers report to it through the queued window operations. The caller
+// saves the settings when the window has been left and ends the process without
+// waiting for any worker, so this object is never destroyed while workers use it.
+
+#include <filesystem>
+
+#include "console/day_logs.h"
+#include "platform/clock.h"
+#include "protocol/bridge.h"
+#include "relay/word_list.h"
+#include "ui/main_window.h"
+#include "ui/qt_window_operations.h"
+
+namespace hw {
+struct GlobalState;
+}
+
+namespace hw::ui {
+
+class WindowBridge {
+public:
+    // Needs the application object; `folder` holds the settings file and the day logs.
+    WindowBridge(GlobalState& state, const std::filesystem::path& folder);
+    WindowBridge(const WindowBridge&) = delete;
+    WindowBridge& operator=(const WindowBridge&) = delete;
+
+    // Shows the window and serves it until the user leaves it.
+    void run_until_window_left();
+
+private:
+    platform::SystemClock clock_;
+    DayLogs logs_;
+    WordListCache word_lists_;
+    MainWindow window_;
+    QtWindowOperations operations_;
+    Bridge bridge_;
+};
+
+}  // namespace hw::ui

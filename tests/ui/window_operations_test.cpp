@@ -1,0 +1,84 @@
+// The hub workers' calls into the window: queued from any thread, carried out
+// by the window's thread, and aimed at hubs, never at stale positions.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+#include "test_window.h"
+#include "ui/chat_console.h"
+#include "ui/chat_page.h"
+#include "ui/qt_window_operations.h"
+
+using hw::test::TestWindow;
+
+class WindowOperationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void calls_from_a_worker_are_carried_out_by_the_window();
+    void calls_about_a_deleted_hub_touch_nothing_else();
+};
+
+void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
+    TestWindow t([](hw::GlobalState& state) {
+        hw::test::add_hub(state, "one.example", "One");
+        hw::test::add_hub(state, "two.example", "Two");
+    });
+    t.control<QListWidget>(200)->setCurrentRow(0);
+    t.control<QListWidget>(201)->setCurrentRow(1);
+    hw::ui::QtWindowOperations operations(t.window());
+    hw::Hub& one = *t.state().hubs.at(0);
+    hw::Hub& two = *t.state().hubs.at(1);
+
+    std::thread worker([&] {
+        operations.append_console_text("\r\n[14:05] One: caf\xe9");
+        operations.add_to_hub_selector(one, "one.example");
+        operations.add_to_hub_selector(two, "two.example");
+        operations.remove_from_hub_selector(one);
+        operations.set_status_text(one, "Connecting ...");  // not the selected hub
+        operations.set_status_text(two, "Connected, normal user");
+        operations.uncheck_hub_item(two);
+        operations.update_title(1);
+    });
+    worker.join();
+    // The flag is cleared at once; everything on screen waits for the window's thread.
+    QVERIFY(!two.settings.has_flag(hw::hub_flag::kChecked));
+    QCOMPARE(t.window().windowTitle(), QStringLiteral("Hubweaver"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(t.window().chat_page().console().toPlainText(), QStringLiteral("\n[14:05] One: caf\u00e9"));
+    auto* selector = t.control<QComboBox>(1300);
+    QCOMPARE(selector->count(), 2);
+    QCOMPARE(selector->itemText(1), QStringLiteral("two.example"));
+    QCOMPARE(t.control<QLabel>(14)->text(), QStringLiteral("Connected, normal user"));
+    QCOMPARE(t.control<QListWidget>(201)->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(t.control<QListWidget>(201)->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(t.window().windowTitle(), QStringLiteral("[ 1 ] Hubweaver"));
+}
+
+void WindowOperationsTest::calls_about_a_deleted_hub_touch_nothing_else() {
+    TestWindow t([](hw::GlobalState& state) {
+        hw::test::add_hub(state, "one.example", "One");
+        hw::test::add_hub(state, "two.example", "Two");
+        hw::test::add_hub(state, "three.example", "Three");
+    });
+    t.control<QListWidget>(200)->setCurrentRow(0);
+    auto* list = t.control<QListWidget>(201);
+    hw::Hub& two = *t.state().hubs.at(1);
+    list->setCurrentRow(1);
+    t.control<QPushButton>(502)->click();
+
+    hw::ui::QtWindowOperations operations(t.window());
+    operations.uncheck_hub_item(two);
+    operations.remove_from_hub_selector(two);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->count(), 2);
+    for (int row = 0; row < 2; ++row) QCOMPARE(list->item(row)->checkState(), Qt::Checked);
+    QCOMPARE(t.control<QComboBox>(1300)->count(), 1);
+}
+
+QTEST_MAIN(WindowOperationsTest)
+#include "window_operations_test.moc"
