@@ -57,6 +57,26 @@ public:
         version_.fetch_add(1, std::memory_order_release);
     }
 
+    // Runs `look(text)` on the text in place, under the read lock, and returns its
+    // result. `look` must take no other lock (the text's lock is a leaf).
+    template <class Look>
+    auto read(Look&& look) const {
+        std::shared_lock guard(lock_);
+        return look(std::string_view(bytes_.data(), length_locked()));
+    }
+
+    // Reads and changes the text as one step that no other write interleaves with:
+    // `change(bytes, length)` may rewrite bytes[0 .. max_length) and returns the new
+    // length (cut to max_length); the NUL is written behind it.
+    template <class Change>
+    void update(Change&& change) {
+        std::unique_lock guard(lock_);
+        std::size_t n = change(bytes_.data(), length_locked());
+        if (n > max_length) n = max_length;
+        bytes_[n] = '\0';
+        version_.fetch_add(1, std::memory_order_release);
+    }
+
     // The whole field as stored in the settings file (text, NUL, and whatever follows).
     void copy_raw_to(std::uint8_t* dst) const {
         std::shared_lock guard(lock_);

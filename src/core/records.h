@@ -148,6 +148,13 @@ struct SendBuffer {
 
 // ---- Hub ------------------------------------------------------------------
 
+// The two words of the generator behind the announced share size; touched only
+// by the hub's own worker, so every hub draws its own sequence.
+struct ShareGeneratorWords {
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+};
+
 struct Hub {
     std::atomic<Hub*> next{nullptr};
     // Unique per record for the program's life; the "hub_id_" prefix fallback shows it.
@@ -167,6 +174,7 @@ struct Hub {
     // (its first 10 bytes, brought to the current day before each write), "/", the
     // file name made from the address when the worker started. Empty until then.
     FixedText<512> log_path;
+    ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;
     // Wakes this hub's worker: appenders signal it after releasing the SendLock.
