@@ -42,7 +42,7 @@ MainWindow::MainWindow(const WindowSetup& setup)
       settings_path_(setup.settings_path),
       units_(dialog_font()) {
     setFont(dialog_font());
-    setWindowTitle(QString::fromLatin1(kMainWindowCaption));
+    setWindowTitle(text_from_bytes(kWindowCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(units_.size(kWidthUnits, kHeightUnits));

@@ -32,7 +32,6 @@ class HubsPage;
 class OptionsPage;
 class TrayIcon;
 
-inline constexpr char kMainWindowCaption[] = "Hubweaver";
 inline constexpr char kAboutCaption[] = "DirectConnect Hubweaver 1.02";
 inline constexpr char kAboutText[] = "Hubweaver joins the main chats of several Direct Connect hubs.";
 

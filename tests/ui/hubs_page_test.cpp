@@ -61,6 +61,7 @@ class HubsPageTest : public QObject {
     Q_OBJECT
 private slots:
     void selecting_a_hub_loads_the_editor();
+    void resting_the_mouse_on_a_hub_selects_it();
     void add_creates_a_checked_selected_hub();
     void add_with_an_empty_address_does_nothing();
     void update_matches_addresses_folded_data();
@@ -99,6 +100,15 @@ void HubsPageTest::selecting_a_hub_loads_the_editor() {
     const bool expected[6] = {false, true, false, false, true, true};
     for (int bit = 0; bit < 6; ++bit) QCOMPARE(w.box(400 + bit).isChecked(), expected[bit]);
     QCOMPARE(w.t.control<QLabel>(14)->text(), QStringLiteral("Not connected"));
+}
+
+void HubsPageTest::resting_the_mouse_on_a_hub_selects_it() {
+    HubsWindow w(3);
+    w.t.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.t.window()));
+    QTest::mouseMove(w.list().viewport(), w.list().visualItemRect(w.list().item(2)).center());
+    QTRY_COMPARE(w.selected(), w.hub(2));
+    QCOMPARE(w.edit(100).text(), QStringLiteral("c.example"));
 }
 
 void HubsPageTest::add_creates_a_checked_selected_hub() {
