@@ -9,30 +9,21 @@
 
 #include <QApplication>
 
-#include "console/day_logs.h"
-#include "console/headless_window.h"
-#include "console/window_title.h"
 #include "core/command_line.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
-#include "platform/clock.h"
+#include "hubs/headless_bridge.h"
+#include "platform/socket.h"
 #include "platform/stop_signal.h"
-#include "protocol/bridge.h"
-#include "relay/word_list.h"
 #include "ui/window_bridge.h"
 
 namespace {
 
-// Runs the bridge without a display until SIGINT or SIGTERM.
+// Runs the bridge without a display until SIGINT or SIGTERM, then saves.
 int run_headless(hw::GlobalState& state) {
-    // Like the state, the bridge's services outlive every worker.
-    const auto* clock = new hw::platform::SystemClock;
-    auto* window = new hw::HeadlessWindow(stdout, stderr, std::string(hw::kWindowCaption));
-    auto* logs = new hw::DayLogs(state.settings, ".", clock->local_time());
-    auto* bridge = new hw::Bridge{state, *window, *clock, *logs, *new hw::WordListCache};
-    // The date texts follow the clock once a second, as the window's timer does.
-    while (!hw::platform::wait_for_stop_signal(1000))
-        bridge->logs.refresh_date_strings(bridge->clock.local_time());
+    // Never destroyed: workers may use its services until the process ends.
+    auto* bridge = new hw::HeadlessBridge(state, ".");
+    bridge->run_until_stop_signal();
     hw::save_settings(state);
     return 0;
 }
@@ -53,6 +44,7 @@ int run_window(int& argc, char** argv, hw::GlobalState& state) {
 
 int main(int argc, char** argv) {
     hw::platform::block_stop_signals();
+    hw::platform::raise_descriptor_limit();
     const hw::CommandLine line = hw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
         case hw::CommandLine::Action::ShowHelp:

@@ -1,0 +1,74 @@
+#include "hubs/data_pump.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "core/global_state.h"
+#include "hubs/flood_limit.h"
+#include "hubs/send_buffer.h"
+#include "platform/clock.h"
+#include "platform/network.h"
+#include "protocol/bridge.h"
+#include "protocol/command_dispatch.h"
+
+namespace hw {
+
+DataPump::Pass DataPump::pass() {
+    if (network_.wait(socket_, false, hub_.wake, 0).readable) {
+        if (!receive()) return Pass{true, {}};
+        return Pass{false, {}};
+    }
+    return Pass{false, send()};
+}
+
+bool DataPump::receive() {
+    const GlobalSettings& settings = bridge_.state.settings;
+    do {
+        const auto room = received_.room();
+        const long n = network_.receive(socket_, room.data(), room.size());
+        if (n == platform::Network::kWouldBlock) return true;
+        if (n <= 0) return false;
+        const std::string_view data(room.data(), static_cast<std::size_t>(n));
+        if (settings.has_option(option::kShowEverything)) {
+            console_verbose(bridge_, hub_, data);
+            bridge_.logs.log_received(hub_, data);
+        }
+        received_.add(data.size(), [&](std::string_view command) { handle_command(bridge_, hub_, command); });
+        // A command the handler set (Drop, Connect) is acted on at once.
+        if (hub_.command.load() != WorkerCommand::Run) return true;
+    } while (network_.pending(socket_) > 0);
+    return true;
+}
+
+PassWait DataPump::send() {
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    SendLockGuard guard(hub_);
+    SendBuffer& queue = guard.buffer();
+    if (queue.length == 0) return PassWait{static_cast<int>(kStepMs), false};
+    const bool chat_first = queue.bytes[0] == '<';
+    if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
+        return PassWait{static_cast<int>(std::min<std::uint64_t>(kStepMs, chat_allowed_at_ms_ - now)), false};
+    }
+    if (!network_.wait(socket_, true, hub_.wake, 0).writable) return PassWait{static_cast<int>(kStepMs), true};
+    const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
+    if (sent < 0) {
+        queue.length = 0;  // a send error drops the whole queue; the next receive notices the loss
+    } else {
+        const auto count = static_cast<std::uint32_t>(sent);
+        std::memmove(queue.bytes.data(), queue.bytes.data() + count, queue.length - count);
+        queue.length -= count;
+    }
+    if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
+    chat_allowed_at_ms_ = now + std::uint64_t{flood_interval_steps(bridge_.state.settings)} * kStepMs;
+    return PassWait{static_cast<int>(kStepMs), false};
+}
+
+std::uint32_t DataPump::send_delay() const {
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now >= chat_allowed_at_ms_) return 0;
+    return static_cast<std::uint32_t>((chat_allowed_at_ms_ - now + kStepMs - 1) / kStepMs);
+}
+
+}  // namespace hw

@@ -1,0 +1,43 @@
+#pragma once
+// The bridge without a window: console lines to standard output, status texts
+// and titles to standard error, every checked hub connected at start, the date
+// texts refreshed once a second until SIGINT or SIGTERM. The caller then saves
+// the settings and ends the process without waiting for any worker, so this
+// object is never destroyed while workers use it.
+
+#include <filesystem>
+
+#include "console/day_logs.h"
+#include "console/headless_window.h"
+#include "hubs/hub_workers.h"
+#include "platform/clock.h"
+#include "platform/socket.h"
+#include "protocol/bridge.h"
+#include "relay/word_list.h"
+
+namespace hw {
+
+struct GlobalState;
+
+class HeadlessBridge {
+public:
+    // `folder` holds the day logs (the settings folder).
+    HeadlessBridge(GlobalState& state, const std::filesystem::path& folder);
+    HeadlessBridge(const HeadlessBridge&) = delete;
+    HeadlessBridge& operator=(const HeadlessBridge&) = delete;
+
+    // Computes the prefixes, connects every checked hub, then refreshes the date
+    // texts once a second until a stop signal arrives (blocked by the caller).
+    void run_until_stop_signal();
+
+private:
+    platform::SystemClock clock_;
+    HeadlessWindow window_;
+    DayLogs logs_;
+    WordListCache word_lists_;
+    Bridge bridge_;
+    platform::PosixNetwork network_;
+    HubWorkers workers_;
+};
+
+}  // namespace hw

@@ -1,0 +1,194 @@
+#include "hubs/hub_worker.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "console/window_operations.h"
+#include "core/global_state.h"
+#include "core/text_helpers.h"
+#include "hubs/flood_limit.h"
+#include "hubs/hub_address.h"
+#include "hubs/send_buffer.h"
+#include "platform/clock.h"
+#include "platform/network.h"
+#include "protocol/bridge.h"
+
+namespace hw {
+namespace {
+
+constexpr std::string_view kDisconnected = "Disconnected";
+constexpr std::string_view kBanned = "Banned";
+constexpr std::string_view kConnected = "Connected";
+
+}  // namespace
+
+HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
+    : bridge_(bridge), hub_(hub), network_(network), pump_(bridge, hub, network) {
+    bridge_.logs.build_log_path(hub_);
+    hub_.state.store(hub_state::kNotConnected);
+    hub_.echo_depth.store(0);
+    hub_.echo_strikes.store(0);
+    hub_.relay_sum.store(0);
+}
+
+WorkerPass HubWorker::pass() {
+    switch (hub_.command.load()) {
+        case WorkerCommand::Connect: {
+            // Taken with one exchange, so a Connect written meanwhile is not lost.
+            WorkerCommand expected = WorkerCommand::Connect;
+            if (!hub_.command.compare_exchange_strong(expected, WorkerCommand::Run)) return WorkerPass{};
+            if (has_open_connection(hub_.load_state())) return user_disconnect();
+            return connect_attempt();
+        }
+        case WorkerCommand::Drop:
+            end_connection(hub_state::kNotConnected);
+            return WorkerPass{};
+        case WorkerCommand::Wait:
+            return wait_step();
+        case WorkerCommand::Run:
+            break;
+    }
+    if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
+    const DataPump::Pass pumped = pump_.pass();
+    if (!pumped.lost) return WorkerPass{false, pumped.wait};
+    end_connection(hub_state::kDroppedByHub);
+    return wait_step();
+}
+
+void HubWorker::run() {
+    while (true) {
+        const WorkerPass next = pass();
+        if (next.ended) return;
+        if (next.wait.wait_ms <= 0) continue;
+        if (network_.wait(pump_.socket(), next.wait.for_writing, hub_.wake, next.wait.wait_ms).woken) {
+            hub_.wake.clear();
+        }
+    }
+}
+
+std::uint32_t HubWorker::reconnect_countdown() const {
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    return now >= reconnect_at_ms_ ? 0 : static_cast<std::uint32_t>((reconnect_at_ms_ - now + kStepMs - 1) / kStepMs);
+}
+
+WorkerPass HubWorker::connect_attempt() {
+    const HubAddress address = parse_hub_address(hub_.settings.address.str());
+    hub_.state.store(hub_state::kResolving);
+    show_status("Resolving ...");
+    const std::uint32_t ip = network_.resolve(address.host);
+    if (ip == 0) return fail_attempt(hub_state::kResolveError, "Error resolving hostname");
+
+    hub_.state.store(hub_state::kConnecting);
+    show_status("Connecting ...");
+    const platform::ConnectOutcome outcome = network_.connect(ip, address.port);
+    if (outcome.socket < 0) {
+        hub_.last_error.store(outcome.error);
+        return fail_attempt(hub_state::kSocketError, "Error, code:" + decimal_text(outcome.error));
+    }
+    open_connection(outcome.socket);
+    return WorkerPass{};
+}
+
+WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view status) {
+    hub_.state.store(new_state);
+    show_status(status);
+    start_reconnect_wait();
+    return wait_step();
+}
+
+void HubWorker::open_connection(int socket) {
+    pump_.start(socket);
+    hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
+    {
+        // Anything queued before this connection is discarded.
+        SendLockGuard guard(hub_);
+        guard.buffer().length = 0;
+    }
+    show_status(kConnected);
+    if (bridge_.state.settings.has_option(option::kShowEverything)) bridge_.logs.log_write(hub_, kConnected);
+    console_verbose(bridge_, hub_, kConnected);
+    bridge_.window.add_to_hub_selector(hub_, hub_.settings.address.str());
+}
+
+WorkerPass HubWorker::user_disconnect() {
+    lower_logged_in_count();
+    close_socket();
+    report_event(kDisconnected);
+    hub_.state.store(hub_state::kNotConnected);
+    show_status(kDisconnected);
+    bridge_.window.remove_from_hub_selector(hub_);
+    return end_worker();
+}
+
+void HubWorker::end_connection(std::uint32_t unbanned_state) {
+    close_socket();
+    const std::uint32_t state = hub_.load_state();
+    if ((state & hub_state::kConnected) != 0) bridge_.window.remove_from_hub_selector(hub_);
+    lower_logged_in_count();
+    if ((state & hub_state::kBanSeen) != 0) {
+        report_event(kBanned);
+        hub_.state.store(hub_state::kBanned);
+        show_status(kBanned);
+    } else {
+        report_event(kDisconnected);
+        hub_.state.store(unbanned_state);
+        show_status(kDisconnected);
+    }
+    start_reconnect_wait();
+}
+
+void HubWorker::start_reconnect_wait() {
+    // N seconds are N x 10 steps of the countdown and the step that finds it at 0.
+    const std::uint64_t steps = std::uint64_t{bridge_.state.settings.reconnect_seconds.load()} * 10 + 1;
+    reconnect_at_ms_ = bridge_.clock.monotonic_ms() + steps * kStepMs;
+    hub_.command.store(WorkerCommand::Wait);
+}
+
+WorkerPass HubWorker::wait_step() {
+    const bool skip_if_banned =
+        (bridge_.state.settings.ban_options.load() & ban_option::kSkipIfBanned) != 0;
+    if (hub_.load_state() == hub_state::kBanned && skip_if_banned) return end_worker();
+    if (!hub_.settings.has_flag(hub_flag::kChecked)) return end_worker();
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now >= reconnect_at_ms_) {
+        // A Connect written by the user meanwhile is kept; so is anything newer.
+        WorkerCommand expected = WorkerCommand::Wait;
+        hub_.command.compare_exchange_strong(expected, WorkerCommand::Connect);
+        return WorkerPass{};
+    }
+    return WorkerPass{false, {static_cast<int>(std::min<std::uint64_t>(kStepMs, reconnect_at_ms_ - now)), false}};
+}
+
+WorkerPass HubWorker::end_worker() {
+    hub_.command.store(WorkerCommand::Run);
+    hub_.worker_running.store(false);
+    return WorkerPass{true, {}};
+}
+
+void HubWorker::show_status(std::string_view text) {
+    if (bridge_.state.selected_hub.load() == &hub_) bridge_.window.set_status_text(hub_, text);
+}
+
+void HubWorker::report_event(std::string_view event) {
+    if (is_logged_in(hub_.load_state()) || bridge_.state.settings.has_option(option::kShowEverything)) {
+        bridge_.logs.log_write(hub_, event);
+    }
+    console_status(bridge_, hub_, event);
+}
+
+void HubWorker::lower_logged_in_count() {
+    if (!is_logged_in(hub_.load_state())) return;
+    std::uint32_t count = bridge_.state.logged_in_count.load();
+    while (count > 0 && !bridge_.state.logged_in_count.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count > 0) bridge_.window.update_title(count - 1);
+}
+
+void HubWorker::close_socket() {
+    network_.close(pump_.socket());
+    pump_.stop();
+}
+
+}  // namespace hw

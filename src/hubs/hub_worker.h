@@ -1,0 +1,76 @@
+#pragma once
+// The worker of one started hub: it connects to the hub's address, pumps data
+// while connected, reports every change (status text, console, day logs, the
+// chat page's hub selector, the title), and after a failure, a drop or a loss
+// waits and connects again while the hub stays checked.
+//
+// The state machine is the hub's own `state` (what the connection is) and
+// `command` (the one-byte mailbox that the window, the protocol handler and the
+// worker write; the last write wins). The worker reads `command` at every pass:
+//   Connect  connect, or disconnect and end when a connection is open;
+//   Drop     close the connection, then wait and reconnect;
+//   Wait     one step of the reconnect wait;
+//   Run      one pass of the data pump while connected.
+// A pass never waits itself: it says how long the worker may wait before the
+// next one (at most one step of 100 ms), so tests drive passes with a fake clock
+// and a fake network, and run() waits on the socket and the hub's wake signal.
+
+#include <cstdint>
+
+#include "hubs/data_pump.h"
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+namespace platform {
+class Network;
+}
+
+struct WorkerPass {
+    bool ended = false;  // the worker has ended: the hub has no worker any more
+    PassWait wait;
+};
+
+class HubWorker {
+public:
+    // The start of the worker: the hub's log path, state "Not connected", the
+    // echo-loop fields cleared. The starter has set `command` to Connect.
+    HubWorker(Bridge& bridge, Hub& hub, platform::Network& network);
+    HubWorker(const HubWorker&) = delete;
+    HubWorker& operator=(const HubWorker&) = delete;
+
+    WorkerPass pass();
+    // Passes until the worker ends, waiting between them.
+    void run();
+
+    // Steps of 100 ms left in the reconnect wait; valid while `command` is Wait.
+    std::uint32_t reconnect_countdown() const;
+    const DataPump& pump() const { return pump_; }
+
+private:
+    WorkerPass connect_attempt();
+    WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
+    void open_connection(int socket);
+    WorkerPass user_disconnect();
+    // The drop (Drop) and the loss (the hub closed the connection): the state
+    // after the end is Banned after a ban notice, else `unbanned_state`.
+    void end_connection(std::uint32_t unbanned_state);
+    void start_reconnect_wait();
+    WorkerPass wait_step();
+    WorkerPass end_worker();
+
+    void show_status(std::string_view text);
+    void report_event(std::string_view event);
+    void lower_logged_in_count();
+    void close_socket();
+
+    Bridge& bridge_;
+    Hub& hub_;
+    platform::Network& network_;
+    DataPump pump_;
+    // When the next connect attempt is due on the clock; valid while `command` is Wait.
+    std::uint64_t reconnect_at_ms_ = 0;
+};
+
+}  // namespace hw

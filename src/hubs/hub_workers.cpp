@@ -1,0 +1,36 @@
+#include "hubs/hub_workers.h"
+
+#include <system_error>
+#include <thread>
+
+#include "core/global_state.h"
+#include "hubs/hub_worker.h"
+#include "protocol/bridge.h"
+
+namespace hw {
+
+void HubWorkers::toggle_connection(Hub& hub) {
+    hub.command.store(WorkerCommand::Connect);
+    if (hub.worker_running.exchange(true)) {
+        hub.wake.notify();  // a worker waiting to reconnect takes the Connect at once
+        return;
+    }
+    try {
+        std::thread([&bridge = bridge_, &hub, &network = network_] {
+            HubWorker worker(bridge, hub, network);
+            worker.run();
+        }).detach();
+    } catch (const std::system_error&) {
+        hub.worker_running.store(false);  // no thread: the hub stays as it was
+    }
+}
+
+void HubWorkers::connect_all_checked() {
+    bridge_.state.hubs.for_each([this](Hub& hub) {
+        if (hub.settings.has_flag(hub_flag::kChecked) && (hub.load_state() & hub_state::kConnected) == 0) {
+            toggle_connection(hub);
+        }
+    });
+}
+
+}  // namespace hw

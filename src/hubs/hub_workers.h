@@ -1,0 +1,29 @@
+#pragma once
+// Starts hub workers: one thread per started hub, at most one per hub. Threads
+// are detached and never waited for; at exit the process ends while workers may
+// still be inside a name lookup or a connect.
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+namespace platform {
+class Network;
+}
+
+class HubWorkers {
+public:
+    HubWorkers(Bridge& bridge, platform::Network& network) : bridge_(bridge), network_(network) {}
+
+    // Writes Connect into the hub's mailbox (connect a hub that has no open
+    // connection, disconnect one that has) and starts its worker when none runs.
+    void toggle_connection(Hub& hub);
+    // "&Connect to all checked": every checked hub that is not connected.
+    void connect_all_checked();
+
+private:
+    Bridge& bridge_;
+    platform::Network& network_;
+};
+
+}  // namespace hw

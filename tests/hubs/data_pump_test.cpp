@@ -1,0 +1,184 @@
+#include "hubs/data_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/defaults.h"
+#include "hubs/send_buffer.h"
+#include "support/fake_network.h"
+#include "support/test_bridge.h"
+
+namespace hw {
+namespace {
+
+// A connected hub whose pump is driven pass by pass; each pass's wait moves the clock.
+struct PumpRig {
+    PumpRig() : hub(t.add_hub("10.0.0.5", "HubA")) {
+        apply_defaults(t.state);  // empties the list, which the pump never walks
+        hub.state = hub_state::kConnected;
+        pump.start(test::FakeNetwork::kSocket);
+    }
+    void queue(std::string_view bytes) {
+        SendLockGuard guard(hub);
+        std::memcpy(guard.buffer().bytes.data() + guard.buffer().length, bytes.data(), bytes.size());
+        guard.buffer().length += static_cast<std::uint32_t>(bytes.size());
+    }
+    std::string queued() {
+        SendLockGuard guard(hub);
+        return std::string(guard.buffer().bytes.data(), guard.buffer().length);
+    }
+    // Passes until something more is sent; counts the steps of 100 ms held back.
+    std::size_t steps_until_sent() {
+        const std::size_t before = network.sent.size();
+        std::size_t steps = 0;
+        while (steps < 100000) {
+            const DataPump::Pass done = pump.pass();
+            if (network.sent.size() != before) break;
+            if (done.wait.wait_ms > 0) ++steps;
+            t.clock.advance_ms(static_cast<std::uint64_t>(done.wait.wait_ms));
+        }
+        return steps;
+    }
+
+    test::TestBridge t;
+    test::FakeNetwork network;
+    Hub& hub;
+    DataPump pump{t.bridge, hub, network};
+};
+
+TEST(DataPump, FloodLimitHoldsOnlyChatCommands) {
+    struct Case {
+        const char* name;
+        std::uint16_t count;
+        std::uint16_t period;
+        bool can_flood;
+        std::string next;  // queued after an emptying send
+        std::uint32_t delay;
+        std::size_t held_steps;
+    };
+    const Case cases[] = {
+        {"2 in 5 seconds: a chat command waits 25 steps", 2, 5, false, "<bot> b|", 25, 25},
+        {"a protocol command leaves at once", 2, 5, false, "$MyINFO x|", 25, 0},
+        {"chat before client information waits as a whole", 2, 5, false, "<bot> b|$MyINFO x|", 25, 25},
+        {"client information before chat leaves as a whole", 2, 5, false, "$MyINFO x|<bot> b|", 25, 0},
+        {"the bot can flood the hub", 2, 5, true, "<bot> b|", 25, 0},
+        {"flood period 0 is no limit", 1, 0, false, "<bot> b|", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpRig rig;
+        rig.t.state.settings.flood_count = c.count;
+        rig.t.state.settings.flood_period = c.period;
+        if (c.can_flood) rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);
+        rig.queue("<bot> a|");
+        EXPECT_EQ(rig.steps_until_sent(), 0u);  // the first chat command of a worker leaves at once
+        EXPECT_EQ(rig.pump.send_delay(), c.delay);
+        rig.queue(c.next);
+        EXPECT_EQ(rig.steps_until_sent(), c.held_steps);
+        EXPECT_EQ(rig.network.sent, "<bot> a|" + c.next);
+        EXPECT_EQ(rig.queued(), "");
+    }
+}
+
+TEST(DataPump, FloodIntervalIsMeasuredOnTheClock) {
+    PumpRig rig;
+    rig.t.state.settings.flood_count = 2;
+    rig.t.state.settings.flood_period = 5;
+    rig.queue("<bot> a|");
+    rig.pump.pass();
+    rig.queue("<bot> b|");
+    rig.t.clock.advance_ms(2499);
+    EXPECT_EQ(rig.pump.pass().wait.wait_ms, 1);
+    EXPECT_EQ(rig.network.sent, "<bot> a|");
+    rig.t.clock.advance_ms(1);
+    rig.pump.pass();
+    EXPECT_EQ(rig.network.sent, "<bot> a|<bot> b|");
+}
+
+TEST(DataPump, PartialSendsKeepTheRestQueued) {
+    PumpRig rig;
+    rig.network.accepts_per_send = 4;
+    rig.queue("$Key abcdefgh|");
+    const DataPump::Pass first = rig.pump.pass();
+    EXPECT_TRUE(first.wait.for_writing);
+    EXPECT_EQ(rig.network.sent, "$Key");
+    EXPECT_EQ(rig.queued(), " abcdefgh|");
+    EXPECT_EQ(rig.pump.send_delay(), 0u);  // the interval starts only once the queue is empty
+    rig.pump.pass();
+    rig.pump.pass();
+    rig.pump.pass();
+    EXPECT_EQ(rig.network.sent, "$Key abcdefgh|");
+    EXPECT_EQ(rig.pump.send_delay(), 10u);
+}
+
+TEST(DataPump, SendErrorDropsTheQueueAndKeepsTheConnection) {
+    PumpRig rig;
+    rig.network.send_fails = true;
+    rig.queue("<bot> a|$MyINFO x|");
+    EXPECT_FALSE(rig.pump.pass().lost);
+    EXPECT_EQ(rig.queued(), "");
+}
+
+TEST(DataPump, QueueWaitsForASocketThatTakesNothing) {
+    PumpRig rig;
+    rig.network.writable = false;
+    rig.queue("$MyINFO x|");
+    const DataPump::Pass waiting = rig.pump.pass();
+    EXPECT_TRUE(waiting.wait.for_writing);
+    EXPECT_EQ(waiting.wait.wait_ms, 100);
+    EXPECT_EQ(rig.queued(), "$MyINFO x|");
+}
+
+TEST(DataPump, ReceivesBeforeSending) {
+    PumpRig rig;
+    rig.queue("$MyINFO x|");
+    rig.network.incoming = {"$Junk 1|", "$Junk 2|"};
+    const DataPump::Pass received = rig.pump.pass();
+    EXPECT_EQ(received.wait.wait_ms, 0);
+    EXPECT_TRUE(rig.network.incoming.empty());  // every waiting byte taken in one pass
+    EXPECT_EQ(rig.network.sent, "");
+    rig.pump.pass();
+    EXPECT_EQ(rig.network.sent, "$MyINFO x|");
+}
+
+TEST(DataPump, RawDataShownAndLoggedWithShowEverything) {
+    const std::string raw("$Junk x\0y|", 10);
+    for (const bool show_everything : {false, true}) {
+        SCOPED_TRACE(show_everything ? "show everything" : "quiet");
+        PumpRig rig;
+        rig.hub.settings.flags.fetch_or(hub_flag::kSaveLog);
+        rig.t.logs.build_log_path(rig.hub);
+        if (show_everything) rig.t.state.settings.options.fetch_or(option::kShowEverything);
+        rig.network.incoming = {raw};
+        rig.pump.pass();
+        const std::string console = rig.t.window.console();
+        const std::string global = test::read_file_bytes(rig.t.folder.file("2012-03-09/hubweaver.log"));
+        const std::string own = test::read_file_bytes(rig.t.folder.file("2012-03-09/10.0.0.5.log"));
+        if (show_everything) {
+            EXPECT_EQ(console, "[14:05] HubA: $Junk x y|\r\n\r\n");
+            EXPECT_EQ(global, "\r\n[2012-03-09 14:05:07] HubA: " + raw);
+            EXPECT_EQ(own, "\r\n[2012-03-09 14:05:07] " + raw);
+        } else {
+            EXPECT_EQ(console, "");
+            EXPECT_EQ(global, "");
+            EXPECT_EQ(own, "");
+        }
+    }
+}
+
+TEST(DataPump, ClosedOrFailedReceiveIsALoss) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "receive failed" : "hub closed");
+        PumpRig rig;
+        rig.network.incoming = {"$Junk|"};
+        rig.network.peer_closed = !fails;
+        rig.network.receive_fails = fails;
+        EXPECT_EQ(rig.pump.pass().lost, fails);  // what came before the close is handled first
+        EXPECT_TRUE(rig.pump.pass().lost);
+    }
+}
+
+}  // namespace
+}  // namespace hw

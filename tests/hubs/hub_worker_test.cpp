@@ -1,0 +1,325 @@
+#include "hubs/hub_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/socket_errors.h"
+#include "support/fake_network.h"
+#include "core/defaults.h"
+#include "support/temp_folder.h"
+#include "support/test_bridge.h"
+
+namespace hw {
+namespace {
+
+using Kind = test::RecordingWindow::Kind;
+
+// The settings as loaded without a settings file.
+struct DefaultBridge : test::TestBridge {
+    DefaultBridge() { apply_defaults(state); }
+};
+
+// A hub as the editor adds it: checked.
+Hub& add_checked_hub(test::TestBridge& t, const std::string& address) {
+    Hub& hub = t.add_hub(address);
+    hub.settings.flags = hub_flag::kChecked;
+    hub.settings.nick.assign("bot");
+    return hub;
+}
+
+// One hub with a worker driven pass by pass: each pass's wait moves the fake clock.
+struct WorkerRig {
+    explicit WorkerRig(const std::string& address = "10.0.0.5:4111") : hub(add_checked_hub(t, address)) {
+        t.state.selected_hub = &hub;
+        hub.command = WorkerCommand::Connect;  // as toggle_connection leaves it
+        hub.worker_running = true;
+        worker = std::make_unique<HubWorker>(t.bridge, hub, network);
+    }
+
+    WorkerPass step() {
+        const WorkerPass done = worker->pass();
+        t.clock.advance_ms(static_cast<std::uint64_t>(done.wait.wait_ms));
+        return done;
+    }
+    // Passes until the next connect attempt or the end of the worker; counts the
+    // passes that waited (the steps of 100 ms).
+    std::size_t steps_until_attempt_or_end() {
+        const std::size_t attempts = network.connects.size();
+        std::size_t waits = 0;
+        while (waits < 100000) {
+            const WorkerPass done = worker->pass();
+            if (done.ended || network.connects.size() != attempts) break;
+            if (done.wait.wait_ms > 0) ++waits;
+            t.clock.advance_ms(static_cast<std::uint64_t>(done.wait.wait_ms));
+        }
+        return waits;
+    }
+    // Connects and marks the bot logged in, as the login would.
+    void connect_and_log_in() {
+        step();
+        ASSERT_EQ(hub.load_state(), hub_state::kConnected);
+        hub.state.fetch_or(hub_state::kNormalUser);
+        t.state.logged_in_count.fetch_add(1);
+    }
+    std::vector<std::string> statuses() const { return t.window.texts(Kind::StatusText); }
+    std::string global_log() const {
+        return test::read_file_bytes(t.folder.file("2012-03-09/hubweaver.log"));
+    }
+
+    DefaultBridge t;
+    test::FakeNetwork network;
+    Hub& hub;
+    std::unique_ptr<HubWorker> worker;
+};
+
+TEST(HubWorker, ConnectAttempts) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::uint16_t port;
+        platform::ConnectOutcome outcome;
+        std::uint32_t state;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"connected", "dchub://10.0.0.5:4111", 4111, {test::FakeNetwork::kSocket, 0}, hub_state::kConnected,
+         {"Resolving ...", "Connecting ...", "Connected"}},
+        {"no address for the name", "nohub:411", 411, {}, hub_state::kResolveError,
+         {"Resolving ...", "Error resolving hostname"}},
+        {"refused", "10.0.0.5", 411, {-1, platform::winsock::kConnectionRefused}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, code:10061"}},
+        {"timed out", "10.0.0.5:", 0, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, code:10060"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig(c.address);
+        rig.network.connect_outcome = c.outcome;
+        std::uint32_t while_resolving = 0;
+        std::uint32_t while_connecting = 0;
+        rig.network.during_resolve = [&] { while_resolving = rig.hub.load_state(); };
+        rig.network.during_connect = [&] { while_connecting = rig.hub.load_state(); };
+        const WorkerPass first = rig.step();
+        EXPECT_FALSE(first.ended);
+        EXPECT_EQ(rig.hub.load_state(), c.state);
+        EXPECT_EQ(rig.statuses(), c.statuses);
+        EXPECT_EQ(while_resolving, hub_state::kResolving);
+        const bool connected = c.state == hub_state::kConnected;
+        EXPECT_EQ(rig.hub.command.load(), connected ? WorkerCommand::Run : WorkerCommand::Wait);
+        EXPECT_EQ(rig.t.window.hub_selector().size(), connected ? 1u : 0u);
+        if (c.state == hub_state::kResolveError) {
+            EXPECT_TRUE(rig.network.connects.empty());
+        } else {
+            EXPECT_EQ(while_connecting, hub_state::kConnecting);
+            ASSERT_EQ(rig.network.connects.size(), 1u);
+            EXPECT_EQ(rig.network.connects[0], std::make_pair(std::uint32_t{0x0A000005}, c.port));
+        }
+        if (c.state == hub_state::kSocketError) {
+            EXPECT_EQ(rig.hub.last_error.load(), c.outcome.error);
+        }
+    }
+}
+
+TEST(HubWorker, ConnectingEmptiesTheSendQueueAndShowsTheEventOnlyWithShowEverything) {
+    for (const bool show_everything : {false, true}) {
+        SCOPED_TRACE(show_everything ? "show everything" : "quiet");
+        WorkerRig rig;
+        rig.t.state.settings.options.fetch_or(show_everything ? option::kShowEverything : 0);
+        rig.hub.send.length = 5;  // queued before the connection
+        rig.step();
+        EXPECT_EQ(rig.hub.send.length, 0u);
+        const bool shown = rig.t.window.console().find(": Connected\r\n\r\n") != std::string::npos;
+        EXPECT_EQ(shown, show_everything);
+        EXPECT_EQ(rig.global_log().find("Connected") != std::string::npos, show_everything);
+    }
+}
+
+TEST(HubWorker, StatusTextOnlyForTheSelectedHub) {
+    WorkerRig rig;
+    Hub& other = add_checked_hub(rig.t, "10.0.0.6");
+    rig.t.state.selected_hub = &other;
+    rig.step();
+    EXPECT_TRUE(rig.statuses().empty());
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
+}
+
+TEST(HubWorker, ReconnectWaitTakesTenStepsPerSecondAndOne) {
+    struct Case {
+        std::uint16_t seconds;
+        std::size_t steps;
+    };
+    for (const Case c : {Case{30, 301}, Case{0, 1}, Case{1, 11}}) {
+        SCOPED_TRACE(c.seconds);
+        WorkerRig rig;
+        rig.t.state.settings.reconnect_seconds = c.seconds;
+        rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+        rig.step();  // the failed attempt and the first step of the wait
+        const std::uint64_t failed_at = rig.t.clock.monotonic_ms() - 100;
+        EXPECT_EQ(rig.worker->reconnect_countdown(), c.steps - 1);
+        EXPECT_EQ(rig.steps_until_attempt_or_end() + 1, c.steps);
+        EXPECT_EQ(rig.network.connects.size(), 2u);
+        EXPECT_EQ(rig.t.clock.monotonic_ms() - failed_at, c.steps * 100);
+    }
+}
+
+TEST(HubWorker, WaitIsMeasuredOnTheClockNotInPasses) {
+    WorkerRig rig;
+    rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+    rig.worker->pass();
+    rig.t.clock.advance_ms(30099);
+    EXPECT_EQ(rig.worker->pass().wait.wait_ms, 1);  // woken early: waits only the rest
+    EXPECT_EQ(rig.network.connects.size(), 1u);
+    rig.t.clock.advance_ms(1);
+    rig.worker->pass();  // the countdown ran out
+    rig.worker->pass();  // the new attempt
+    EXPECT_EQ(rig.network.connects.size(), 2u);
+}
+
+TEST(HubWorker, UntickingDuringTheWaitEndsTheWorkerAtTheNextStep) {
+    WorkerRig rig;
+    rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(rig.step().ended);
+    rig.hub.settings.flags.fetch_and(~hub_flag::kChecked);
+    EXPECT_TRUE(rig.step().ended);
+    EXPECT_FALSE(rig.hub.worker_running.load());
+    EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Run);
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kSocketError);  // keeps showing why it stopped
+    EXPECT_EQ(rig.network.connects.size(), 1u);
+}
+
+TEST(HubWorker, UncheckedHubGetsOneAttempt) {
+    WorkerRig rig;
+    rig.hub.settings.flags.store(0);
+    rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+    EXPECT_TRUE(rig.step().ended);
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kSocketError);
+}
+
+TEST(HubWorker, ConnectDuringTheWaitStartsTheAttemptAtOnce) {
+    WorkerRig rig;
+    rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+    rig.step();
+    rig.step();
+    rig.hub.command = WorkerCommand::Connect;
+    rig.worker->pass();
+    EXPECT_EQ(rig.network.connects.size(), 2u);
+}
+
+TEST(HubWorker, UserDisconnectEndsTheWorkerEvenWhenChecked) {
+    WorkerRig rig;
+    rig.connect_and_log_in();
+    rig.hub.command = WorkerCommand::Connect;
+    EXPECT_TRUE(rig.step().ended);
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+    EXPECT_EQ(rig.t.state.logged_in_count.load(), 0u);
+    EXPECT_EQ(rig.network.closed, std::vector<int>{test::FakeNetwork::kSocket});
+    EXPECT_EQ(rig.statuses().back(), "Disconnected");
+    EXPECT_TRUE(rig.t.window.hub_selector().empty());
+    EXPECT_EQ(rig.t.window.title(), "[ 0 ] Hubweaver");
+    EXPECT_NE(rig.t.window.console().find(": Disconnected\r\n"), std::string::npos);
+    EXPECT_NE(rig.global_log().find("Disconnected"), std::string::npos);
+    EXPECT_FALSE(rig.hub.worker_running.load());
+    EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Run);
+}
+
+TEST(HubWorker, ConnectWhileConnectingDisconnectsRightAfterTheConnection) {
+    WorkerRig rig;
+    rig.network.during_connect = [&] { rig.hub.command = WorkerCommand::Connect; };
+    EXPECT_FALSE(rig.step().ended);
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
+    EXPECT_TRUE(rig.step().ended);
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+}
+
+TEST(HubWorker, EndsOfAConnection) {
+    struct Case {
+        const char* name;
+        bool drop;           // the protocol handler's Drop; otherwise the hub closes the connection
+        bool ban_seen;
+        bool logged_in;
+        bool receive_fails;  // a loss by a failed receive rather than a close
+        std::uint32_t state;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"drop", true, false, true, false, hub_state::kNotConnected, "Disconnected"},
+        {"drop after a ban notice", true, true, true, false, hub_state::kBanned, "Banned"},
+        {"hub closed the connection", false, false, true, false, hub_state::kDroppedByHub, "Disconnected"},
+        {"receive failed", false, false, false, true, hub_state::kDroppedByHub, "Disconnected"},
+        {"closed after a ban notice", false, true, false, false, hub_state::kBanned, "Banned"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig;
+        rig.t.state.settings.ban_options = 0;
+        rig.step();
+        if (c.logged_in) {
+            rig.hub.state.fetch_or(hub_state::kNormalUser);
+            rig.t.state.logged_in_count = 2;
+        }
+        if (c.ban_seen) rig.hub.state.fetch_or(hub_state::kBanSeen);
+        if (c.drop) rig.hub.command = WorkerCommand::Drop;
+        rig.network.peer_closed = !c.drop && !c.receive_fails;
+        rig.network.receive_fails = c.receive_fails;
+        EXPECT_FALSE(rig.step().ended);
+        EXPECT_EQ(rig.hub.load_state(), c.state);
+        EXPECT_EQ(rig.statuses().back(), c.status);
+        EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Wait);
+        EXPECT_EQ(rig.network.closed.size(), 1u);
+        EXPECT_TRUE(rig.t.window.hub_selector().empty());
+        EXPECT_EQ(rig.t.state.logged_in_count.load(), c.logged_in ? 1u : 0u);
+        // Shown and logged only for a hub that was logged in (or with "Sho&w everything").
+        const std::string event = ": " + std::string(c.ban_seen ? "Banned" : "Disconnected");
+        EXPECT_EQ(rig.t.window.console().find(event) != std::string::npos, c.logged_in);
+        EXPECT_EQ(rig.global_log().find(event) != std::string::npos, c.logged_in);
+
+        rig.network.peer_closed = false;
+        rig.network.receive_fails = false;
+        EXPECT_GE(rig.steps_until_attempt_or_end() + 1, 301u);
+        EXPECT_EQ(rig.network.connects.size(), 2u);
+    }
+}
+
+TEST(HubWorker, SkipIfBannedEndsTheWorkerAfterABan) {
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skip if banned" : "reconnect after a ban");
+        WorkerRig rig;
+        rig.t.state.settings.ban_options = skip ? ban_option::kSkipIfBanned : 0;
+        rig.step();
+        rig.hub.state.fetch_or(hub_state::kBanSeen);
+        rig.network.peer_closed = true;
+        EXPECT_EQ(rig.step().ended, skip);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kBanned);
+        EXPECT_EQ(rig.hub.worker_running.load(), !skip);
+    }
+}
+
+TEST(HubWorker, LoggedInCountNeverGoesBelowZero) {
+    WorkerRig rig;
+    rig.step();
+    rig.hub.state.fetch_or(hub_state::kOperator);
+    rig.hub.command = WorkerCommand::Connect;
+    rig.step();
+    EXPECT_EQ(rig.t.state.logged_in_count.load(), 0u);
+    EXPECT_TRUE(rig.t.window.texts(Kind::UpdateTitle).empty());
+}
+
+TEST(HubWorker, StartClearsTheEchoFieldsAndTheState) {
+    DefaultBridge t;
+    test::FakeNetwork network;
+    Hub& hub = add_checked_hub(t, "10.0.0.5");
+    hub.state = hub_state::kBanned;
+    hub.echo_depth = 3;
+    hub.echo_strikes = 2;
+    hub.relay_sum = 9;
+    HubWorker worker(t.bridge, hub, network);
+    EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+    EXPECT_EQ(hub.echo_depth.load() + hub.echo_strikes.load() + hub.relay_sum.load(), 0);
+    EXPECT_EQ(hub.log_path.str(), "2012-03-09/10.0.0.5.log");
+}
+
+}  // namespace
+}  // namespace hw

@@ -1,0 +1,57 @@
+#include "support/fake_network.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hw::test {
+
+std::uint32_t FakeNetwork::resolve(const std::string& host) {
+    resolved.push_back(host);
+    if (during_resolve) during_resolve();
+    const auto found = addresses.find(host);
+    return found == addresses.end() ? 0 : found->second;
+}
+
+platform::ConnectOutcome FakeNetwork::connect(std::uint32_t address, std::uint16_t port) {
+    connects.emplace_back(address, port);
+    if (during_connect) during_connect();
+    return connect_outcome;
+}
+
+long FakeNetwork::receive(int /*socket*/, char* into, std::size_t room) {
+    if (receive_fails) return kFailed;
+    if (incoming.empty()) return peer_closed ? 0 : kWouldBlock;
+    std::string& chunk = incoming.front();
+    const std::size_t n = std::min(room, chunk.size());
+    std::memcpy(into, chunk.data(), n);
+    chunk.erase(0, n);
+    if (chunk.empty()) incoming.pop_front();
+    return static_cast<long>(n);
+}
+
+long FakeNetwork::send(int /*socket*/, const char* bytes, std::size_t length) {
+    if (send_fails) return kFailed;
+    const std::size_t n = accepts_per_send < 0 ? length : std::min(length, static_cast<std::size_t>(accepts_per_send));
+    sent.append(bytes, n);
+    return static_cast<long>(n);
+}
+
+std::size_t FakeNetwork::pending(int /*socket*/) {
+    std::size_t count = 0;
+    for (const std::string& chunk : incoming) count += chunk.size();
+    return count;
+}
+
+platform::Readiness FakeNetwork::wait(int socket, bool for_writing, platform::WakeSignal& /*wake*/, int /*timeout_ms*/) {
+    platform::Readiness readiness;
+    if (socket < 0) return readiness;
+    readiness.readable = !incoming.empty() || peer_closed || receive_fails;
+    readiness.writable = for_writing && writable;
+    return readiness;
+}
+
+void FakeNetwork::close(int socket) {
+    if (socket >= 0) closed.push_back(socket);
+}
+
+}  // namespace hw::test

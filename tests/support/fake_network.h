@@ -1,0 +1,50 @@
+#pragma once
+// A network for driving a worker's passes in tests, on one thread: names
+// resolve from a table, every connect gets the outcome the test set, received
+// data comes from a queue of chunks, and everything sent is kept.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/network.h"
+
+namespace hw::test {
+
+class FakeNetwork final : public platform::Network {
+public:
+    static constexpr int kSocket = 7;
+
+    std::map<std::string, std::uint32_t> addresses{{"10.0.0.5", 0x0A000005}};
+    platform::ConnectOutcome connect_outcome{kSocket, 0};
+    // Run inside resolve and connect, while the worker waits for them.
+    std::function<void()> during_resolve;
+    std::function<void()> during_connect;
+
+    std::deque<std::string> incoming;  // one chunk per receive (cut to the room)
+    bool peer_closed = false;          // once `incoming` is empty, receive gives 0
+    bool receive_fails = false;
+
+    bool writable = true;
+    long accepts_per_send = -1;  // -1: everything
+    bool send_fails = false;
+    std::string sent;
+
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> connects;
+    std::vector<std::string> resolved;
+    std::vector<int> closed;
+
+    std::uint32_t resolve(const std::string& host) override;
+    platform::ConnectOutcome connect(std::uint32_t address, std::uint16_t port) override;
+    long receive(int socket, char* into, std::size_t room) override;
+    long send(int socket, const char* bytes, std::size_t length) override;
+    std::size_t pending(int socket) override;
+    platform::Readiness wait(int socket, bool for_writing, platform::WakeSignal& wake, int timeout_ms) override;
+    void close(int socket) override;
+};
+
+}  // namespace hw::test
