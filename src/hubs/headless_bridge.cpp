@@ -5,6 +5,7 @@
 #include "console/window_title.h"
 #include "core/global_state.h"
 #include "platform/stop_signal.h"
+#include "relay/hub_prefix.h"
 
 namespace hw {
 
@@ -15,6 +16,7 @@ HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& 
       workers_(bridge_, network_) {}
 
 void HeadlessBridge::run_until_stop_signal() {
+    compute_all_hub_prefixes(bridge_.state);
     workers_.connect_all_checked();
     while (!platform::wait_for_stop_signal(1000)) logs_.refresh_date_strings(clock_.local_time());
 }
