@@ -41,7 +41,7 @@ public:
     void assign(std::string_view text) {
         std::unique_lock guard(lock_);
         const std::size_t n = text.size() < max_length ? text.size() : max_length;
-        std::memcpy(bytes_.data(), text.data(), n);
+        if (n != 0) std::memcpy(bytes_.data(), text.data(), n);  // an empty view may hold no pointer
         std::memset(bytes_.data() + n, 0, Capacity - n);
         version_.fetch_add(1, std::memory_order_release);
     }
@@ -52,7 +52,7 @@ public:
         const std::size_t have = length_locked();
         const std::size_t room = max_length - (have < max_length ? have : max_length);
         const std::size_t n = text.size() < room ? text.size() : room;
-        std::memcpy(bytes_.data() + have, text.data(), n);
+        if (n != 0) std::memcpy(bytes_.data() + have, text.data(), n);
         bytes_[have + n] = '\0';
         version_.fetch_add(1, std::memory_order_release);
     }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/defaults.h"
 #include "hubs/send_buffer.h"
 #include "support/fake_network.h"
 #include "support/test_bridge.h"
@@ -16,7 +15,6 @@ namespace {
 // A connected hub whose pump is driven pass by pass; each pass's wait moves the clock.
 struct PumpRig {
     PumpRig() : hub(t.add_hub("10.0.0.5", "HubA")) {
-        apply_defaults(t.state);  // empties the list, which the pump never walks
         hub.state = hub_state::kConnected;
         pump.start(test::FakeNetwork::kSocket);
     }
@@ -42,7 +40,7 @@ struct PumpRig {
         return steps;
     }
 
-    test::TestBridge t;
+    test::DefaultBridge t;
     test::FakeNetwork network;
     Hub& hub;
     DataPump pump{t.bridge, hub, network};

@@ -8,7 +8,6 @@
 
 #include "platform/socket_errors.h"
 #include "support/fake_network.h"
-#include "core/defaults.h"
 #include "support/temp_folder.h"
 #include "support/test_bridge.h"
 
@@ -16,11 +15,6 @@ namespace hw {
 namespace {
 
 using Kind = test::RecordingWindow::Kind;
-
-// The settings as loaded without a settings file.
-struct DefaultBridge : test::TestBridge {
-    DefaultBridge() { apply_defaults(state); }
-};
 
 // A hub as the editor adds it: checked.
 Hub& add_checked_hub(test::TestBridge& t, const std::string& address) {
@@ -69,7 +63,7 @@ struct WorkerRig {
         return test::read_file_bytes(t.folder.file("2012-03-09/hubweaver.log"));
     }
 
-    DefaultBridge t;
+    test::DefaultBridge t;
     test::FakeNetwork network;
     Hub& hub;
     std::unique_ptr<HubWorker> worker;
@@ -308,7 +302,7 @@ TEST(HubWorker, LoggedInCountNeverGoesBelowZero) {
 }
 
 TEST(HubWorker, StartClearsTheEchoFieldsAndTheState) {
-    DefaultBridge t;
+    test::DefaultBridge t;
     test::FakeNetwork network;
     Hub& hub = add_checked_hub(t, "10.0.0.5");
     hub.state = hub_state::kBanned;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/day_logs.h"
+#include "core/defaults.h"
 #include "core/global_state.h"
 #include "protocol/bridge.h"
 #include "relay/word_list.h"
@@ -36,6 +37,11 @@ struct TestBridge {
         clock.set_local_time(now);
         logs.refresh_date_strings(clock.local_time());
     }
+};
+
+// A test bridge with the settings as loaded without a settings file.
+struct DefaultBridge : TestBridge {
+    DefaultBridge() { apply_defaults(state); }
 };
 
 }  // namespace hw::test
