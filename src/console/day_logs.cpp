@@ -126,9 +126,17 @@ void DayLogs::log_received(Hub& hub, std::string_view data) {
     write_entry(hub, data, {});
 }
 
-void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line_end) {
-    const bool to_global = settings_.has_option(option::kSaveGlobalLog);
-    const bool to_hub = hub.settings.has_flag(hub_flag::kSaveLog);
+void DayLogs::log_received_to_global(Hub& hub, std::string_view data) {
+    write_entry(hub, data, {}, kGlobalLog);
+}
+
+void DayLogs::log_received_to_hub(Hub& hub, std::string_view data) {
+    write_entry(hub, data, {}, kHubLog);
+}
+
+void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line_end, unsigned targets) {
+    const bool to_global = (targets & kGlobalLog) != 0 && settings_.has_option(option::kSaveGlobalLog);
+    const bool to_hub = (targets & kHubLog) != 0 && hub.settings.has_flag(hub_flag::kSaveLog);
     if (!to_global && !to_hub) return;
 
     const DateTexts dates = date_texts();

@@ -74,9 +74,16 @@ public:
     // An entry of received data (a main-chat line, a block of raw data): the same
     // heads, the data exactly as it came, and nothing after it.
     void log_received(Hub& hub, std::string_view data);
+    // Received data for one of the two logs, as its option allows: the chat
+    // intake decides for each log on its own (a main-chat line reaches the hub's
+    // log before any filter, the global log only when it is shown).
+    void log_received_to_global(Hub& hub, std::string_view data);
+    void log_received_to_hub(Hub& hub, std::string_view data);
 
 private:
-    void write_entry(Hub& hub, std::string_view text, std::string_view line_end);
+    enum LogTarget : unsigned { kGlobalLog = 1, kHubLog = 2 };
+    void write_entry(Hub& hub, std::string_view text, std::string_view line_end,
+                     unsigned targets = kGlobalLog | kHubLog);
 
     const GlobalSettings& settings_;
     const std::filesystem::path folder_;

@@ -15,7 +15,7 @@ void HubReply::put(std::string_view text) {
         fits_ = false;
         return;
     }
-    std::memcpy(bytes() + end_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes() + end_, text.data(), text.size());
     end_ += static_cast<std::uint32_t>(text.size());
 }
 

@@ -17,7 +17,7 @@ void learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick) {
         }
         // The line break above is not counted against the limit; the nick is.
         const std::size_t taken = std::min(nick.size(), kLearnedListLimit - length);
-        std::memcpy(bytes + end, nick.data(), taken);
+        if (taken > 0) std::memcpy(bytes + end, nick.data(), taken);
         end += taken;
         bytes[end++] = '\r';
         bytes[end++] = '\n';

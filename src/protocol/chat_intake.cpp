@@ -1,0 +1,202 @@
+#include "protocol/chat_intake.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "console/window_operations.h"
+#include "core/global_state.h"
+#include "core/records.h"
+#include "core/text_helpers.h"
+#include "protocol/bridge.h"
+#include "protocol/echo_loop.h"
+#include "protocol/learned_nicks.h"
+#include "protocol/nick_folding.h"
+#include "protocol/received_command.h"
+#include "relay/relay_line.h"
+
+namespace hw {
+
+namespace {
+
+constexpr std::string_view kEchoLoopNotice =
+    "Multiple instances detected, one instance of this hub is now disabled|";
+constexpr std::size_t kShownSenderBytes = 1000;
+constexpr std::size_t kShownMessageBytes = 1000;  // sender and text together
+constexpr std::size_t kOldNickBytes = 1000;
+constexpr std::size_t kNoticeNickBytes = 1010;    // old and new nick together
+
+// "bann" in any letter case, each byte compared with bit 5 set.
+bool mentions_ban(std::string_view line) {
+    constexpr std::string_view kBan = "bann";
+    return std::search(line.begin(), line.end(), kBan.begin(), kBan.end(), [](char byte, char wanted) {
+               return static_cast<char>(byte | 0x20) == wanted;
+           }) != line.end();
+}
+
+// A kick notice: " is kicking " and, from its closing space on, " because:".
+bool is_kick_notice(std::string_view line) {
+    constexpr std::string_view kKicking = " is kicking ";
+    const std::size_t kicking = line.find(kKicking);
+    return kicking != std::string_view::npos &&
+           line.find(" because:", kicking + kKicking.size() - 1) != std::string_view::npos;
+}
+
+bool is_ignored(const Bridge& bridge, const Hub& hub, std::optional<std::string_view> sender) {
+    if (!sender) return false;
+    const auto holds_sender = [&](std::string_view list) { return nick_in_list(list, *sender); };
+    return hub.settings.ignored_nicks.read(holds_sender) ||
+           bridge.state.settings.ignored_nicks_all.read(holds_sender);
+}
+
+bool is_own_line(const Hub& hub, std::optional<std::string_view> sender) {
+    return sender && hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
+}
+
+// The senders of every line before the login completes, and of the first line
+// of the connection, join the hub's ignored nicks: that is the hub's security bot.
+void learn_security_bot(const Bridge& bridge, Hub& hub, std::string_view line,
+                        std::optional<std::string_view> sender) {
+    const std::uint32_t state = hub.load_state();
+    const bool learning = !is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0;
+    if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && learning && sender &&
+        !line.starts_with("<>")) {
+        learn_nick(hub.settings.ignored_nicks, *sender);
+    }
+    hub.state.fetch_or(hub_state::kFirstChatSeen, std::memory_order_acq_rel);
+}
+
+bool is_destination(const Hub& source, const Hub& hub) {
+    return &hub != &source && is_logged_in(hub.load_state()) && hub.settings.has_flag(hub_flag::kSend);
+}
+
+void relay_one(Bridge& bridge, Hub& source, Hub& destination, std::string_view text) {
+    relay_line(bridge.state, bridge.word_lists, destination, source, text);
+}
+
+// The hub is reached through another record too: this record gives way. It is
+// unchecked (so it is not reconnected), the other hubs hear why, and its worker
+// disconnects and ends.
+void disable_echoing_record(Bridge& bridge, Hub& hub) {
+    hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_acq_rel);
+    bridge.window.uncheck_hub_item(hub);
+    bridge.state.hubs.for_each([&](Hub& each) {
+        each.echo_depth.store(0, std::memory_order_relaxed);
+        each.echo_strikes.store(0, std::memory_order_relaxed);
+        if (is_destination(hub, each)) relay_one(bridge, hub, each, kEchoLoopNotice);
+    });
+    hub.command.store(WorkerCommand::Connect, std::memory_order_release);
+}
+
+std::string_view word_until_space(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+void skip_one_space(std::string_view& text) {
+    if (text.starts_with(' ')) text.remove_prefix(1);
+}
+
+}  // namespace
+
+std::optional<std::string_view> sender_nick(std::string_view line) {
+    const std::size_t close = line.find('>');
+    if (!line.starts_with('<') || close == std::string_view::npos) return std::nullopt;
+    return line.substr(1, close - 1);
+}
+
+void relay_to_destinations(Bridge& bridge, Hub& source, std::string_view text) {
+    bridge.state.hubs.for_each([&](Hub& each) {
+        if (is_destination(source, each)) relay_one(bridge, source, each, text);
+    });
+}
+
+void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    const std::string_view line = command_text(command);
+    const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
+    const bool show_everything = (options & option::kShowEverything) != 0;
+    const std::optional<std::string_view> sender = sender_nick(line);
+
+    if (mentions_ban(line)) hub.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
+    // The hub's own log keeps every line, filtered or not.
+    if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything) bridge.logs.log_received_to_hub(hub, line);
+    learn_security_bot(bridge, hub, line, sender);
+
+    if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
+    if (is_ignored(bridge, hub, sender)) return;
+    if (!hub.settings.has_flag(hub_flag::kGet)) return;
+    if (is_own_line(hub, sender)) return;
+    if (line.starts_with("<>")) return;
+
+    if ((options & option::kUpdateWindow) != 0 && !show_everything) {
+        console_plain(bridge, hub, line.substr(0, kShownChatBytes));
+        if ((options & option::kSaveGlobalLog) != 0) bridge.logs.log_received_to_global(hub, line);
+    }
+    if (echo_loop_found(bridge.state, hub, line, sender)) {
+        disable_echoing_record(bridge, hub);
+        return;
+    }
+    relay_to_destinations(bridge, hub, command.substr(0, line.size() + 1));
+}
+
+void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    std::string_view rest = command_text(command).substr(std::string_view("$To:").size());
+    skip_one_space(rest);
+    rest.remove_prefix(word_until_space(rest).size());
+    std::optional<std::string_view> sender;
+    if (rest.starts_with(" From: ")) {
+        rest.remove_prefix(std::string_view(" From: ").size());
+        sender = word_until_space(rest).substr(0, kShownSenderBytes);
+    }
+    const std::size_t dollar = rest.find('$');
+    const std::string_view text = dollar == std::string_view::npos ? std::string_view() : rest.substr(dollar + 1);
+
+    // Built in place: "Private message from ", the sender and ": " when there is
+    // one, then the text (cut for the console, whole for the logs).
+    std::array<char, kBufferCapacity + 64> area{};
+    TextWriter writer(area.data(), area.size());
+    writer.put("Private message from ");
+    if (sender) {
+        writer.put(*sender);
+        writer.put(": ");
+    }
+    const std::size_t head = writer.position();
+    writer.put(text);
+    const std::string_view whole = writer.view();
+    const std::size_t shown_text = kShownMessageBytes - (sender ? sender->size() : 0);
+    const std::string_view shown = whole.substr(0, head + std::min(text.size(), shown_text));
+
+    const bool get = hub.settings.has_flag(hub_flag::kGet);
+    if (get) console_plain(bridge, hub, shown);
+    if (get && bridge.state.settings.has_option(option::kSaveGlobalLog)) bridge.logs.log_received_to_global(hub, whole);
+    if (hub.settings.has_flag(hub_flag::kSaveLog)) bridge.logs.log_received_to_hub(hub, whole);
+}
+
+void nick_change_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    std::string_view rest = command_text(command);
+    rest.remove_prefix(std::min(rest.find(' '), rest.size()));
+    skip_one_space(rest);
+    const std::string_view old_nick = word_until_space(rest);
+    rest.remove_prefix(old_nick.size());
+    skip_one_space(rest);
+    const std::string_view shown_old = old_nick.substr(0, kOldNickBytes);
+    const std::string_view new_nick = rest.substr(0, kNoticeNickBytes - shown_old.size());
+
+    std::array<char, kNoticeNickBytes + 32> area{};
+    TextWriter writer(area.data(), area.size());
+    writer.put(shown_old);
+    writer.put(" is now known as ");
+    writer.put(new_nick);
+    writer.put('|');
+    const std::string_view framed = writer.view();
+    const std::string_view notice = framed.substr(0, framed.size() - 1);
+
+    bridge.logs.log_write(hub, notice);
+    if (bridge.state.settings.has_option(option::kShowEverything)) {
+        console_verbose(bridge, hub, notice);
+    } else {
+        console_plain(bridge, hub, notice);
+    }
+    if (hub.settings.has_flag(hub_flag::kGet)) relay_to_destinations(bridge, hub, framed);
+}
+
+}  // namespace hw

@@ -1,0 +1,37 @@
+#pragma once
+// The chat intake: what the protocol handler passes on of main-chat lines,
+// private messages and nick changes. It decides what is shown in the console,
+// written to the day logs and relayed into the hubs marked for sending; on the
+// way it notices bans, learns the hub's security bot, drops kick notices,
+// ignored nicks and the bot's own lines, and disables one record of a hub that
+// is reached twice (an echo loop). Every command is given with its closing '|'.
+// Nothing here holds a SendLock: the relay takes each destination's in turn.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+
+// Shown (and logged) in the console: at most this many bytes of a main-chat line.
+inline constexpr std::size_t kShownChatBytes = 1010;
+
+// A main-chat line "<nick> text|".
+void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command);
+// "$To: recipient From: sender $text|".
+void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command);
+// "$NickChange old new|".
+void nick_change_intake(Bridge& bridge, Hub& hub, std::string_view command);
+
+// Relays `text` (ended by its '|') from `source` into every other hub that is
+// logged in and marked for sending, in hub-list order.
+void relay_to_destinations(Bridge& bridge, Hub& source, std::string_view text);
+
+// The sender of a main-chat line: the bytes after "<" up to the first ">"; none
+// when the line has no ">".
+std::optional<std::string_view> sender_nick(std::string_view line);
+
+}  // namespace hw

@@ -1,0 +1,204 @@
+#include "protocol/login.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/global_state.h"
+#include "core/records.h"
+#include "protocol/bridge.h"
+#include "protocol/hub_reply.h"
+#include "protocol/lock_to_key.h"
+#include "protocol/nick_folding.h"
+#include "protocol/received_command.h"
+#include "protocol/share_size.h"
+#include "relay/hub_prefix.h"
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "console/window_operations.h"
+
+namespace hw {
+
+namespace {
+
+constexpr std::string_view kExtendedLock = "$Lock EXTEND";
+constexpr std::string_view kSupportsLine =
+    "$Supports UserCommand NoGetINFO NoHello UserIP2 TTHSearch GetZBlock NickChange IN |";
+constexpr std::size_t kLockStart = 6;  // "$Lock "
+constexpr std::size_t kMinimumLockForKey = 3;
+
+// A nick or password copied out of its record, so no text lock is held with the SendLock.
+using ShortText = std::array<char, 50>;
+
+std::string_view copy_of(const FixedText<50>& text, ShortText& area) {
+    return {area.data(), text.copy_to(area.data())};
+}
+
+template <class Build>
+bool send_reply(Hub& hub, Build&& build) {
+    HubReply reply(hub);
+    build(reply);
+    return reply.queue();
+}
+
+// Sets `add` and clears `remove` in one atomic step; returns the state before.
+std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
+    std::uint32_t before = hub.state.load(std::memory_order_relaxed);
+    while (!hub.state.compare_exchange_weak(before, (before & ~remove) | add, std::memory_order_acq_rel)) {
+    }
+    return before;
+}
+
+void show_status(Bridge& bridge, const Hub& hub, std::string_view text) {
+    if (bridge.state.selected_hub.load(std::memory_order_acquire) == &hub) {
+        bridge.window.set_status_text(hub, text);
+    }
+}
+
+// Counts the hub as logged in unless it already was, then refreshes the title.
+void count_login(Bridge& bridge, std::uint32_t state_before) {
+    std::uint32_t count = bridge.state.logged_in_count.load(std::memory_order_acquire);
+    if (!is_logged_in(state_before)) count = bridge.state.logged_in_count.fetch_add(1) + 1;
+    bridge.window.update_title(count);
+}
+
+void clear_echo_fields(GlobalState& state) {
+    state.hubs.for_each([](Hub& each) {
+        each.echo_depth.store(0, std::memory_order_relaxed);
+        each.echo_strikes.store(0, std::memory_order_relaxed);
+        each.relay_sum.store(0, std::memory_order_relaxed);
+    });
+}
+
+std::string_view lock_of(std::string_view text) {
+    if (text.size() <= kLockStart) return {};
+    const std::string_view lock = text.substr(kLockStart);
+    return lock.substr(0, lock.find(" Pk="));
+}
+
+}  // namespace
+
+void answer_lock(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
+    const std::string_view text = command_text(command);
+    const std::string_view lock = lock_of(text);
+    ShortText nick_area{};
+    std::string_view nick = copy_of(hub.settings.nick, nick_area);
+    if (nick.empty()) nick = kDefaultNick;
+
+    const bool queued = send_reply(hub, [&](HubReply& reply) {
+        if (text.starts_with(kExtendedLock)) reply.put(kSupportsLine);
+        if (lock.size() >= kMinimumLockForKey) {
+            reply.put("$Key ");
+            reply.put_with([&](char* out, std::size_t room) { return lock_to_key(lock, out, room); });
+            reply.put('|');
+        }
+        reply.put("$ValidateNick ");
+        reply.put(nick);
+        reply.put('|');
+    });
+    hub.current_nick.assign(nick);
+    // A lock left unanswered (its key too long for the queue) would stall the login.
+    if (!queued) hub.command.store(WorkerCommand::Drop, std::memory_order_release);
+}
+
+void take_client_nick(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
+    hub.current_nick.assign(command_text(command).substr(std::string_view("$ClientNick ").size()));
+}
+
+void note_supports(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
+    std::string_view rest = command_text(command).substr(std::string_view("$Supports ").size());
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return;
+        rest.remove_prefix(start);
+        const std::size_t end = rest.find(' ');
+        if (rest.substr(0, end) == "IN") {
+            change_state(hub, hub_state::kSupportsIn, 0);
+            return;
+        }
+        if (end == std::string_view::npos) return;
+        rest.remove_prefix(end);
+    }
+}
+
+void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
+    ShortText nick_area{};
+    const std::string_view nick = copy_of(hub.current_nick, nick_area);
+    const std::array<char, 12> digits = share_digits(hub.share_words, bridge.clock);
+    const std::string_view share(digits.data(), digits.size());
+    const bool supports_in = (hub.load_state() & hub_state::kSupportsIn) != 0;
+
+    send_reply(hub, [&](HubReply& reply) {
+        reply.put("$Version 1,0091|$GetNickList|");
+        if (supports_in) {
+            reply.put("$IN ");
+            reply.put(nick);
+            reply.put("$DHubweaver 1.02 by Quorvane$CCable$F");
+            reply.put('\x01');
+            reply.put("$S");
+            reply.put(share);
+            reply.put("$Tc++ v0.674 mA h1/1/1 s9$|");
+        } else {
+            reply.put("$MyINFO $ALL ");
+            reply.put(nick);
+            reply.put(" Hubweaver 1.02 by Quorvane <++ V:0.674,M:A,H:1/1/1,S:9>$ $Cable");
+            reply.put('\x01');
+            reply.put("$$");
+            reply.put(share);
+            reply.put("$|");
+        }
+    });
+
+    const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
+    show_status(bridge, hub, "Connected, normal user");
+    count_login(bridge, before);
+    if (!bridge.state.settings.has_option(option::kShowEverything)) {
+        bridge.logs.log_write(hub, "Connected");
+        console_plain(bridge, hub, "Connected");
+    }
+    clear_echo_fields(bridge.state);
+}
+
+void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
+    hub.command.store(WorkerCommand::Drop, std::memory_order_release);
+}
+
+void answer_get_pass(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
+    ShortText password_area{};
+    const std::string_view password = copy_of(hub.settings.password, password_area);
+    send_reply(hub, [&](HubReply& reply) {
+        reply.put("$MyPass ");
+        reply.put(password);
+        reply.put('|');
+    });
+}
+
+void note_op_list(Bridge& bridge, Hub& hub, std::string_view command) {
+    ShortText nick_area{};
+    const std::string_view nick = copy_of(hub.current_nick, nick_area);
+    std::string_view rest = command_text(command).substr(std::string_view("$OpList ").size());
+    while (true) {
+        const std::size_t end = rest.find("$$");
+        if (same_nick_folded(rest.substr(0, end), nick)) break;
+        if (end == std::string_view::npos) return;
+        rest.remove_prefix(end + 2);
+    }
+    const std::uint32_t before = change_state(hub, hub_state::kOperator, hub_state::kNormalUser);
+    count_login(bridge, before);
+    show_status(bridge, hub, "Connected, operator");
+}
+
+void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
+    change_state(hub, hub_state::kBanSeen, 0);
+}
+
+void take_hub_name(Bridge& bridge, Hub& hub, std::string_view command) {
+    std::string_view name = command_text(command).substr(std::string_view("$HubName").size());
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    hub.settings.hub_name.assign(name);
+    // The prefix may show the hub's name.
+    compute_hub_prefix(bridge.state.settings, hub);
+}
+
+}  // namespace hw

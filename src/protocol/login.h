@@ -1,0 +1,39 @@
+#pragma once
+// The client side of the login and the commands that keep the hub record
+// current: each answers one received command (given with its closing '|').
+// Replies go to the hub's own SendBuffer, each queued whole under the hub's
+// SendLock taken for that reply alone; window calls come after its release.
+
+#include <string_view>
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+
+// The login nick: the configured nick, or "Hubweaver" when none is set.
+inline constexpr std::string_view kDefaultNick = "Hubweaver";
+
+// "$Lock ...": the extensions line (for "$Lock EXTEND"), the key (for a lock of
+// 3 or more bytes) and "$ValidateNick "; the login nick becomes current. A key
+// too long for the queue drops the connection with nothing queued.
+void answer_lock(Bridge& bridge, Hub& hub, std::string_view command);
+// "$ClientNick ": the hub's nick for the bot becomes current.
+void take_client_nick(Bridge& bridge, Hub& hub, std::string_view command);
+// "$Supports ": notes whether the hub speaks the "$IN" client information.
+void note_supports(Bridge& bridge, Hub& hub, std::string_view command);
+// "$Hello": the version, nick-list request and client information; the hub is
+// logged in from now on.
+void answer_hello(Bridge& bridge, Hub& hub, std::string_view command);
+// "$ValidateDenide", "$ForceMove": the worker drops the connection and reconnects later.
+void drop_connection(Bridge& bridge, Hub& hub, std::string_view command);
+// "$GetPass": the configured password.
+void answer_get_pass(Bridge& bridge, Hub& hub, std::string_view command);
+// "$OpList ": the bot becomes operator when the list names its current nick.
+void note_op_list(Bridge& bridge, Hub& hub, std::string_view command);
+// "$Banned...": the end of this connection counts as a ban.
+void note_ban(Bridge& bridge, Hub& hub, std::string_view command);
+// "$HubName": stores the hub's name and recomputes its prefix.
+void take_hub_name(Bridge& bridge, Hub& hub, std::string_view command);
+
+}  // namespace hw
