@@ -104,7 +104,7 @@ void MainWindow::make_bottom_buttons() {
     auto* exit = placer.button(2, QStringLiteral("E&xit"), units(188, 231, 49, 15));
     auto* tray = placer.button(4, QStringLiteral("Tra&y"), units(244, 231, 44, 15));
     auto* about = placer.button(5, QStringLiteral("A&bout"), units(295, 231, 46, 15));
-    connect(connect_all, &QPushButton::clicked, this, &MainWindow::connect_all_checked);
+    connect(connect_all, &QPushButton::clicked, this, &MainWindow::connect_all_checked_requested);
     connect(save, &QPushButton::clicked, this, &MainWindow::save_settings_now);
     connect(exit, &QPushButton::clicked, this, &MainWindow::reject);
     connect(tray, &QPushButton::clicked, tray_, &TrayIcon::hide_window);
@@ -123,14 +123,6 @@ void MainWindow::update_title(std::uint32_t logged_in_count) {
         text_from_bytes(title_with_count(logged_in_count, bytes_from_text(windowTitle())));
     setWindowTitle(title);
     tray_->follow_title(title);
-}
-
-// Connects every checked hub that is not connected yet; never disconnects one.
-void MainWindow::connect_all_checked() {
-    state_.hubs.for_each([this](Hub& hub) {
-        if (hub.settings.has_flag(hub_flag::kChecked) && (hub.load_state() & hub_state::kConnected) == 0)
-            emit toggle_connection_requested(&hub);
-    });
 }
 
 void MainWindow::save_settings_now() {

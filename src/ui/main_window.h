@@ -66,12 +66,13 @@ public:
 signals:
     // The hub's worker is to connect it, or disconnect it when connected.
     void toggle_connection_requested(hw::Hub* hub);
+    // "&Connect to all checked": every checked hub not connected yet is to connect.
+    void connect_all_checked_requested();
 
 private:
     void make_page_selector();
     void make_bottom_buttons();
     void show_page();
-    void connect_all_checked();
     void save_settings_now();
     void show_about();
     void refresh_date_texts();

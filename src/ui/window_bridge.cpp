@@ -14,7 +14,13 @@ WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& fold
       window_(WindowSetup{state, logs_, clock_, (folder / kSettingsFileName).string(),
                           QSystemTrayIcon::isSystemTrayAvailable()}),
       operations_(window_),
-      bridge_{state, operations_, clock_, logs_, word_lists_} {}
+      bridge_{state, operations_, clock_, logs_, word_lists_},
+      workers_(bridge_, network_) {
+    QObject::connect(&window_, &MainWindow::toggle_connection_requested,
+                     [this](Hub* hub) { workers_.toggle_connection(*hub); });
+    QObject::connect(&window_, &MainWindow::connect_all_checked_requested,
+                     [this] { workers_.connect_all_checked(); });
+}
 
 void WindowBridge::run_until_window_left() {
     QEventLoop loop;

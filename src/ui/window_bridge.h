@@ -1,13 +1,16 @@
 #pragma once
-// The bridge with the window: the window opens over the loaded settings and the
-// hub workers report to it through the queued window operations. The caller
+// The bridge with the window: the window opens over the loaded settings, starts
+// and stops the hub workers, and the workers report to it through the queued
+// window operations. The caller
 // saves the settings when the window has been left and ends the process without
 // waiting for any worker, so this object is never destroyed while workers use it.
 
 #include <filesystem>
 
 #include "console/day_logs.h"
+#include "hubs/hub_workers.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "protocol/bridge.h"
 #include "relay/word_list.h"
 #include "ui/main_window.h"
@@ -29,6 +32,8 @@ public:
     // Shows the window and serves it until the user leaves it.
     void run_until_window_left();
 
+    MainWindow& window() { return window_; }
+
 private:
     platform::SystemClock clock_;
     DayLogs logs_;
@@ -36,6 +41,8 @@ private:
     MainWindow window_;
     QtWindowOperations operations_;
     Bridge bridge_;
+    platform::PosixNetwork network_;
+    HubWorkers workers_;
 };
 
 }  // namespace hw::ui

@@ -74,7 +74,6 @@ private slots:
     void alias_edit_renames_and_cancel_keeps();
     void alias_edit_label_picks_the_item();
     void connect_button_asks_for_the_selected_hub();
-    void connect_all_asks_for_checked_hubs_not_connected();
     void status_text_shows_only_for_the_selected_hub();
 };
 
@@ -340,19 +339,6 @@ void HubsPageTest::connect_button_asks_for_the_selected_hub() {
     w.list().setCurrentRow(1);
     w.press(500);
     QCOMPARE(asked, std::vector<hw::Hub*>{w.hub(1)});
-}
-
-void HubsPageTest::connect_all_asks_for_checked_hubs_not_connected() {
-    HubsWindow w(5);
-    w.hub(0)->state.store(hw::hub_state::kConnecting);
-    w.hub(1)->state.store(hw::hub_state::kConnected | hw::hub_state::kNormalUser);
-    w.hub(2)->settings.flags.fetch_and(~hw::hub_flag::kChecked);
-    w.hub(3)->state.store(hw::hub_state::kResolving);
-    std::vector<hw::Hub*> asked;
-    QObject::connect(&w.t.window(), &hw::ui::MainWindow::toggle_connection_requested,
-                     [&](hw::Hub* hub) { asked.push_back(hub); });
-    w.t.control<QPushButton>(1)->click();
-    QCOMPARE(asked, (std::vector<hw::Hub*>{w.hub(0), w.hub(3), w.hub(4)}));
 }
 
 void HubsPageTest::status_text_shows_only_for_the_selected_hub() {
