@@ -46,10 +46,10 @@ PassWait DataPump::send() {
     const std::uint64_t now = bridge_.clock.monotonic_ms();
     SendLockGuard guard(hub_);
     SendBuffer& queue = guard.buffer();
-    if (queue.length == 0) return PassWait{static_cast<int>(kStepMs), false};
+    if (queue.length == 0) return PassWait{kIdleWaitMs, false};
     const bool chat_first = queue.bytes[0] == '<';
     if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
-        return PassWait{static_cast<int>(std::min<std::uint64_t>(kStepMs, chat_allowed_at_ms_ - now)), false};
+        return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, chat_allowed_at_ms_ - now)), false};
     }
     if (!network_.wait(socket_, true, hub_.wake, 0).writable) return PassWait{static_cast<int>(kStepMs), true};
     const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
@@ -62,7 +62,7 @@ PassWait DataPump::send() {
     }
     if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
     chat_allowed_at_ms_ = now + std::uint64_t{flood_interval_steps(bridge_.state.settings)} * kStepMs;
-    return PassWait{static_cast<int>(kStepMs), false};
+    return PassWait{kIdleWaitMs, false};
 }
 
 std::uint32_t DataPump::send_delay() const {

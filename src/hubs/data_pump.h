@@ -19,6 +19,12 @@ namespace platform {
 class Network;
 }
 
+// The longest wait of a connected worker with nothing to send: received data
+// and queued bytes end it at once (appenders wake the worker), and so does a
+// WorkerCommand written from another thread (toggle_connection wakes the worker).
+// A bound all the same, so a mailbox write that wakes nobody is still seen.
+inline constexpr int kIdleWaitMs = 1000;
+
 // What the worker waits for after a pass: at most `wait_ms`, and also for the
 // socket to take bytes when `for_writing`. 0 runs the next pass at once.
 struct PassWait {

@@ -1,5 +1,7 @@
 #include "hubs/hub_workers.h"
 
+#include <pthread.h>
+
 #include <system_error>
 #include <thread>
 
@@ -17,6 +19,7 @@ void HubWorkers::toggle_connection(Hub& hub) {
     }
     try {
         std::thread([&bridge = bridge_, &hub, &network = network_] {
+            pthread_setname_np(pthread_self(), kWorkerThreadName);
             HubWorker worker(bridge, hub, network);
             worker.run();
         }).detach();

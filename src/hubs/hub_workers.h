@@ -5,6 +5,9 @@
 
 namespace hw {
 
+// The name of every worker thread, as tools that list threads show it.
+inline constexpr const char* kWorkerThreadName = "hub worker";
+
 struct Bridge;
 struct Hub;
 namespace platform {

@@ -9,13 +9,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/global_state.h"
 #include "core/settings_file.h"
+#include "support/scripted_hub.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -43,6 +46,20 @@ int wait_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// True once the process waits for SIGINT or SIGTERM: it blocked them first, so
+// they now reach that wait instead of ending it at once.
+bool waiting_for_stop_signal(pid_t pid) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where.find("sigtimedwait") != std::string::npos;
+}
+
+void stop(pid_t pid) {
+    test::wait_until([&] { return waiting_for_stop_signal(pid); });
+    ::kill(pid, SIGTERM);
+}
+
 TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
     test::TempFolder folder;
     const std::string output = folder.file("output.txt");
@@ -50,8 +67,7 @@ TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
     std::filesystem::create_directory(data);
     const pid_t pid = spawn({"--headless", "--dir", data}, output);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(pid, SIGTERM);
+    stop(pid);
     EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);
 
     GlobalState defaults;
@@ -60,6 +76,42 @@ TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
     const std::string saved = test::read_file_bytes(data + "/Hubweaver.dat");
     EXPECT_EQ(saved.size(), 17691u);
     EXPECT_EQ(saved, std::string(expected.begin(), expected.end()));
+}
+
+// Two hubs, both checked: A is read from, B is written to.
+void write_two_hub_settings(const std::string& path, const std::string& address_a, const std::string& address_b) {
+    GlobalState state;
+    load_settings(state, path + ".none");
+    for (const auto& [address, flags] : {std::pair{address_a, hub_flag::kGet | hub_flag::kChecked},
+                                         std::pair{address_b, hub_flag::kSend | hub_flag::kChecked}}) {
+        Hub& hub = *state.hubs.create();
+        hub.settings.address.assign(address);
+        hub.settings.alias.assign(address == address_a ? "HubA" : "HubB");
+        hub.settings.nick.assign("bot");
+        hub.settings.flags = flags;
+        state.hubs.link_at_tail(hub);
+    }
+    ASSERT_TRUE(save_settings(state, path));
+}
+
+TEST(Executable, HeadlessConnectsTheCheckedHubsAndSavesOnSigterm) {
+    test::ScriptedHub hub_a(test::login_script("A"));
+    test::ScriptedHub hub_b(test::login_script("B"));
+    test::TempFolder folder;
+    const std::string output = folder.file("output.txt");
+    write_two_hub_settings(folder.file("Hubweaver.dat"), hub_a.address(), hub_b.address());
+    const pid_t pid = spawn({"--headless", "--dir", folder.path().string()}, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(hub_a.wait_for_connections(1));
+    EXPECT_TRUE(hub_b.wait_for_connections(1));
+    stop(pid);
+    EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);
+
+    GlobalState saved;
+    load_settings(saved, folder.file("Hubweaver.dat"));
+    ASSERT_EQ(saved.hubs.count(), 2u);
+    EXPECT_EQ(saved.hubs.at(0)->settings.address.str(), hub_a.address());
+    EXPECT_EQ(saved.hubs.at(1)->settings.address.str(), hub_b.address());
 }
 
 TEST(Executable, HelpAndUnknownOptions) {

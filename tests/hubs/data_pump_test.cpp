@@ -27,17 +27,16 @@ struct PumpRig {
         SendLockGuard guard(hub);
         return std::string(guard.buffer().bytes.data(), guard.buffer().length);
     }
-    // Passes until something more is sent; counts the steps of 100 ms held back.
-    std::size_t steps_until_sent() {
+    // Passes until something more is sent; the time it was held back on the clock.
+    std::uint64_t ms_until_sent() {
         const std::size_t before = network.sent.size();
-        std::size_t steps = 0;
-        while (steps < 100000) {
+        const std::uint64_t start = t.clock.monotonic_ms();
+        for (int passes = 0; passes < 100000; ++passes) {
             const DataPump::Pass done = pump.pass();
             if (network.sent.size() != before) break;
-            if (done.wait.wait_ms > 0) ++steps;
             t.clock.advance_ms(static_cast<std::uint64_t>(done.wait.wait_ms));
         }
-        return steps;
+        return t.clock.monotonic_ms() - start;
     }
 
     test::DefaultBridge t;
@@ -54,12 +53,12 @@ TEST(DataPump, FloodLimitHoldsOnlyChatCommands) {
         bool can_flood;
         std::string next;  // queued after an emptying send
         std::uint32_t delay;
-        std::size_t held_steps;
+        std::uint64_t held_ms;
     };
     const Case cases[] = {
-        {"2 in 5 seconds: a chat command waits 25 steps", 2, 5, false, "<bot> b|", 25, 25},
+        {"2 in 5 seconds: a chat command waits 25 steps", 2, 5, false, "<bot> b|", 25, 2500},
         {"a protocol command leaves at once", 2, 5, false, "$MyINFO x|", 25, 0},
-        {"chat before client information waits as a whole", 2, 5, false, "<bot> b|$MyINFO x|", 25, 25},
+        {"chat before client information waits as a whole", 2, 5, false, "<bot> b|$MyINFO x|", 25, 2500},
         {"client information before chat leaves as a whole", 2, 5, false, "$MyINFO x|<bot> b|", 25, 0},
         {"the bot can flood the hub", 2, 5, true, "<bot> b|", 25, 0},
         {"flood period 0 is no limit", 1, 0, false, "<bot> b|", 0, 0},
@@ -71,10 +70,10 @@ TEST(DataPump, FloodLimitHoldsOnlyChatCommands) {
         rig.t.state.settings.flood_period = c.period;
         if (c.can_flood) rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);
         rig.queue("<bot> a|");
-        EXPECT_EQ(rig.steps_until_sent(), 0u);  // the first chat command of a worker leaves at once
+        EXPECT_EQ(rig.ms_until_sent(), 0u);  // the first chat command of a worker leaves at once
         EXPECT_EQ(rig.pump.send_delay(), c.delay);
         rig.queue(c.next);
-        EXPECT_EQ(rig.steps_until_sent(), c.held_steps);
+        EXPECT_EQ(rig.ms_until_sent(), c.held_ms);
         EXPECT_EQ(rig.network.sent, "<bot> a|" + c.next);
         EXPECT_EQ(rig.queued(), "");
     }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "support/wait_until.h"
+
 namespace hw::test {
 
 struct ScriptedHub::Connection {
@@ -104,15 +106,6 @@ void ScriptedHub::close(std::size_t connection) {
     if (connection < connections_.size() && connections_[connection]->open) {
         ::shutdown(connections_[connection]->fd, SHUT_RDWR);
     }
-}
-
-bool ScriptedHub::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 bool ScriptedHub::wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const {

@@ -53,9 +53,6 @@ public:
     // The hub closes the connection.
     void close(std::size_t connection);
 
-    // Polls `done` until it holds or the time is up.
-    static bool wait_until(const std::function<bool()>& done,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     bool wait_for_received(std::size_t connection, std::string_view text,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;

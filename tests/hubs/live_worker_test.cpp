@@ -1,0 +1,113 @@
+// Hub workers on their own threads, over real loopback sockets, against
+// scripted hubs.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hubs/send_buffer.h"
+#include "support/live_bridge.h"
+#include "support/scripted_hub.h"
+#include "support/wait_until.h"
+
+namespace hw {
+namespace {
+
+using Kind = test::RecordingWindow::Kind;
+constexpr std::uint32_t kChecked = hub_flag::kChecked;
+
+void queue(Hub& hub, std::string_view bytes) {
+    SendLockGuard guard(hub);
+    std::memcpy(guard.buffer().bytes.data() + guard.buffer().length, bytes.data(), bytes.size());
+    guard.buffer().length += static_cast<std::uint32_t>(bytes.size());
+    guard.wake_worker_on_release();
+}
+
+TEST(LiveWorker, QueuedBytesReachTheHub) {
+    test::ScriptedHub scripted(test::HubScript{});
+    test::LiveBridge live;
+    Hub& hub = live.add_hub(scripted.address(), kChecked);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kConnected));
+    ASSERT_TRUE(scripted.wait_for_connections(1));
+    queue(hub, "$MyINFO x|<bot> hi|");
+    EXPECT_TRUE(scripted.wait_for_received(0, "$MyINFO x|<bot> hi|"));
+}
+
+TEST(LiveWorker, HubClosingTheConnectionIsALossAndTheWorkerReconnects) {
+    test::ScriptedHub scripted(test::HubScript{});
+    test::LiveBridge live;
+    live.state.settings.reconnect_seconds = 0;
+    Hub& hub = live.add_hub(scripted.address(), kChecked);
+    live.state.selected_hub = &hub;
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(scripted.wait_for_connections(1));
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kConnected));
+    scripted.close(0);
+    ASSERT_TRUE(scripted.wait_for_connections(2));
+    EXPECT_TRUE(live.wait_for_state(hub, hub_state::kConnected));
+    const auto statuses = live.window.texts(Kind::StatusText);
+    const std::vector<std::string> first_connection(statuses.begin(), statuses.begin() + 4);
+    EXPECT_EQ(first_connection,
+              (std::vector<std::string>{"Resolving ...", "Connecting ...", "Connected", "Disconnected"}));
+}
+
+TEST(LiveWorker, LossOnAnUncheckedHubEndsInDroppedByHub) {
+    test::ScriptedHub scripted(test::HubScript{});
+    test::LiveBridge live;
+    Hub& hub = live.add_hub(scripted.address(), 0);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(scripted.wait_for_connections(1));
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kConnected));
+    scripted.close(0);
+    ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    EXPECT_EQ(hub.load_state(), hub_state::kDroppedByHub);
+}
+
+TEST(LiveWorker, RefusedConnectShowsTheCode) {
+    std::uint16_t closed_port = 0;
+    {
+        test::ScriptedHub gone(test::HubScript{});
+        closed_port = gone.port();
+    }
+    test::LiveBridge live;
+    Hub& hub = live.add_hub("127.0.0.1:" + std::to_string(closed_port), 0);
+    live.state.selected_hub = &hub;
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    EXPECT_EQ(hub.load_state(), hub_state::kSocketError);
+    EXPECT_EQ(hub.last_error.load(), 10061u);
+    EXPECT_EQ(live.window.texts(Kind::StatusText).back(), "Error, code:10061");
+}
+
+TEST(LiveWorker, ToggleDisconnectsAConnectedHubAndEndsItsWorker) {
+    test::ScriptedHub scripted(test::HubScript{});
+    test::LiveBridge live;
+    Hub& hub = live.add_hub(scripted.address(), kChecked);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kConnected));
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+    EXPECT_TRUE(test::wait_until([&] { return !scripted.is_open(0); }));
+}
+
+TEST(LiveWorker, ConnectAllCheckedStartsOnlyCheckedHubsNotConnected) {
+    test::ScriptedHub first(test::HubScript{});
+    test::ScriptedHub second(test::HubScript{});
+    test::LiveBridge live;
+    Hub& a = live.add_hub(first.address(), kChecked);
+    Hub& b = live.add_hub(second.address(), 0);
+    live.workers.connect_all_checked();
+    ASSERT_TRUE(live.wait_for_state(a, hub_state::kConnected));
+    live.workers.connect_all_checked();  // a connected hub is left alone
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(a.load_state(), hub_state::kConnected);
+    EXPECT_FALSE(b.worker_running.load());
+    EXPECT_EQ(first.connection_count(), 1u);
+    EXPECT_EQ(second.connection_count(), 0u);
+}
+
+}  // namespace
+}  // namespace hw
