@@ -26,7 +26,7 @@ constexpr std::string_view kEchoLoopNotice =
 constexpr std::size_t kShownSenderBytes = 1000;
 constexpr std::size_t kShownMessageBytes = 1000;  // sender and text together
 constexpr std::size_t kOldNickBytes = 1000;
-constexpr std::size_t kNoticeNickBytes = 1010;    // old and new nick together
+constexpr std::size_t kNoticeNickBytes = 1010;  // old and new nick together
 
 // "bann" in any letter case, each byte compared with bit 5 set.
 bool mentions_ban(std::string_view line) {
@@ -52,7 +52,8 @@ bool is_ignored(const Bridge& bridge, const Hub& hub, std::optional<std::string_
 }
 
 bool is_own_line(const Hub& hub, std::optional<std::string_view> sender) {
-    return sender && hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
+    return sender &&
+           hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
 }
 
 // The senders of every line before the login completes, and of the first line
@@ -90,7 +91,9 @@ void disable_echoing_record(Bridge& bridge, Hub& hub) {
     hub.command.store(WorkerCommand::Connect, std::memory_order_release);
 }
 
-std::string_view word_until_space(std::string_view text) { return text.substr(0, text.find(' ')); }
+std::string_view word_until_space(std::string_view text) {
+    return text.substr(0, text.find(' '));
+}
 
 void skip_one_space(std::string_view& text) {
     if (text.starts_with(' ')) text.remove_prefix(1);
@@ -118,7 +121,8 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
 
     if (mentions_ban(line)) hub.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
     // The hub's own log keeps every line, filtered or not.
-    if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything) bridge.logs.log_received_to_hub(hub, line);
+    if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything)
+        bridge.logs.log_received_to_hub(hub, line);
     learn_security_bot(bridge, hub, line, sender);
 
     if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
@@ -148,7 +152,8 @@ void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) 
         sender = word_until_space(rest).substr(0, kShownSenderBytes);
     }
     const std::size_t dollar = rest.find('$');
-    const std::string_view text = dollar == std::string_view::npos ? std::string_view() : rest.substr(dollar + 1);
+    const std::string_view text =
+        dollar == std::string_view::npos ? std::string_view() : rest.substr(dollar + 1);
 
     // Built in place: "Private message from ", the sender and ": " when there is
     // one, then the text (cut for the console, whole for the logs).
@@ -167,7 +172,8 @@ void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) 
 
     const bool get = hub.settings.has_flag(hub_flag::kGet);
     if (get) console_plain(bridge, hub, shown);
-    if (get && bridge.state.settings.has_option(option::kSaveGlobalLog)) bridge.logs.log_received_to_global(hub, whole);
+    if (get && bridge.state.settings.has_option(option::kSaveGlobalLog))
+        bridge.logs.log_received_to_global(hub, whole);
     if (hub.settings.has_flag(hub_flag::kSaveLog)) bridge.logs.log_received_to_hub(hub, whole);
 }
 

@@ -29,7 +29,9 @@ LineShape shape_of(std::string_view line) {
     return shape;
 }
 
-std::uint8_t saturated(unsigned value) { return static_cast<std::uint8_t>(value < 255 ? value : 255); }
+std::uint8_t saturated(unsigned value) {
+    return static_cast<std::uint8_t>(value < 255 ? value : 255);
+}
 
 bool has_twin(const GlobalState& state, const Hub& hub, std::uint8_t sum, std::string_view sender) {
     bool found = false;

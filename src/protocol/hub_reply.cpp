@@ -19,7 +19,9 @@ void HubReply::put(std::string_view text) {
     end_ += static_cast<std::uint32_t>(text.size());
 }
 
-void HubReply::put(char byte) { put(std::string_view(&byte, 1)); }
+void HubReply::put(char byte) {
+    put(std::string_view(&byte, 1));
+}
 
 bool HubReply::queue() {
     if (!fits_) return false;

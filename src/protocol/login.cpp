@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/records.h"
 #include "protocol/bridge.h"
@@ -14,9 +17,6 @@
 #include "protocol/received_command.h"
 #include "protocol/share_size.h"
 #include "relay/hub_prefix.h"
-#include "console/console_lines.h"
-#include "console/day_logs.h"
-#include "console/window_operations.h"
 
 namespace hw {
 

@@ -5,8 +5,12 @@
 namespace hw {
 
 namespace {
-constexpr char fold(char byte) { return static_cast<char>(byte | 0x20); }
-bool is_line_break(char byte) { return byte == '\r' || byte == '\n'; }
+constexpr char fold(char byte) {
+    return static_cast<char>(byte | 0x20);
+}
+bool is_line_break(char byte) {
+    return byte == '\r' || byte == '\n';
+}
 }  // namespace
 
 bool same_nick_folded(std::string_view a, std::string_view b) {

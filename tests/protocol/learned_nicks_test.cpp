@@ -23,7 +23,8 @@ TEST(LearnedNicks, AppendsTheNickAsANewLine) {
         {"empty list", "", "Hub-Security", "Hub-Security\r\n"},
         {"list ending in a line break", "op1\r\n", "Hub-Security", "op1\r\nHub-Security\r\n"},
         {"list without a final line break", "op1", "Hub-Security", "op1\r\nHub-Security\r\n"},
-        {"already there in another case", "op1\r\nHUB-security\r\n", "Hub-Security", "op1\r\nHUB-security\r\n"},
+        {"already there in another case", "op1\r\nHUB-security\r\n", "Hub-Security",
+         "op1\r\nHUB-security\r\n"},
         {"long nick is cut at the limit", near_full, "abcdef", near_full + "\r\nabc\r\n"},
         {"a full list gets nothing", full, "abc", full},
     };

@@ -9,6 +9,7 @@
 
 #include "hubs/send_buffer.h"
 #include "protocol/command_dispatch.h"
+#include "support/login_texts.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
 
@@ -17,47 +18,27 @@ namespace {
 
 using test::RecordingWindow;
 
-constexpr std::string_view kSupportsLine =
-    "$Supports UserCommand NoGetINFO NoHello UserIP2 TTHSearch GetZBlock NickChange IN |";
-// '#' stands for one digit of the announced share size.
-const std::string kMyInfo =
-    std::string("$MyINFO $ALL bot Hubweaver 1.02 by Quorvane <++ V:0.674,M:A,H:1/1/1,S:9>$ $Cable\x01$$") +
-    std::string(12, '#') + "$|";
-const std::string kInInfo = std::string("$IN bot$DHubweaver 1.02 by Quorvane$CCable$F\x01$S") +
-                            std::string(12, '#') + "$Tc++ v0.674 mA h1/1/1 s9$|";
-const std::string kHelloReply = "$Version 1,0091|$GetNickList|";
+using test::kSupportsLine;
+using test::matches_with_share;
+const std::string kHelloReply(test::kHelloReply);
+const std::string kMyInfo = test::my_info("bot");
+const std::string kInInfo = test::in_info("bot");
 
 // The published key of the lock EXTENDEDPROTOCOLABCABCABCABCABCABC; no byte needs escaping.
 std::string published_key() {
     const std::string hex = "14d1c011b0a010104120d1b1b1c0c030d03010203010203010203010203010203010";
     std::string key;
-    for (std::size_t i = 0; i < hex.size(); i += 2) key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return key;
-}
-
-// Equal byte for byte, where every '#' of `expected` is a digit and a share
-// size never begins with 0.
-::testing::AssertionResult matches_with_share(const std::string& actual, const std::string& expected) {
-    bool ok = actual.size() == expected.size();
-    for (std::size_t i = 0; ok && i < expected.size(); ++i) {
-        if (expected[i] != '#') {
-            ok = actual[i] == expected[i];
-        } else {
-            const bool first = i == 0 || expected[i - 1] != '#';
-            ok = actual[i] >= (first ? '1' : '0') && actual[i] <= '9';
-        }
-    }
-    if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "queued:   " << ::testing::PrintToString(actual)
-                                         << "\nexpected: " << ::testing::PrintToString(expected);
 }
 
 struct LoginCase {
     const char* name;
     std::string nick;
     std::vector<std::string> commands;
-    std::string queue;           // '#' for a share digit
-    std::uint32_t state;         // the state afterwards (starting from Connected)
+    std::string queue;    // '#' for a share digit
+    std::uint32_t state;  // the state afterwards (starting from Connected)
     std::string current_nick;
     std::uint32_t logged_in_count;
     std::vector<std::string> status;  // status texts (the hub is the selected one)
@@ -89,45 +70,138 @@ TEST(Login, Transcripts) {
          "bot",
          {"$Lock EXTENDEDPROTOCOLABCABCABCABCABCABC Pk=version0.674|"},
          std::string(kSupportsLine) + "$Key " + key + "|$ValidateNick bot|",
-         kConnected, "bot", 0, {}},
-        {"lock without Pk runs to the end", "bot", {"$Lock abc|"}, "$Key V0\x10|$ValidateNick bot|",
-         kConnected, "bot", 0, {}},
-        {"2-byte lock gets no key", "bot", {"$Lock ab Pk=x|"}, "$ValidateNick bot|", kConnected, "bot", 0, {}},
-        {"$Loc alone has an empty lock", "bot", {"$Loc|$Lock abc|"}, "$ValidateNick bot|", kConnected, "bot", 0, {}},
-        {"empty nick logs in as Hubweaver", "", {"$Lock ab|"}, "$ValidateNick Hubweaver|", kConnected, "Hubweaver", 0,
+         kConnected,
+         "bot",
+         0,
          {}},
-        {"lower-case lock, quit, asterisk: nothing", "bot", {"$lock abc|", "$Quit x|", "*x|", "|"}, "", kConnected,
-         "", 0, {}},
-        {"hello: version, nick list, $MyINFO", "bot", {"$Lock ab|", "$Hello bot|"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo, kNormal, "bot", 1, {"Connected, normal user"}},
-        {"hello after supports with IN: $IN", "bot", {"$Lock ab|", "$Supports NoHello IN|", "$Hello bot|"},
-         "$ValidateNick bot|" + kHelloReply + kInInfo, kNormal | hub_state::kSupportsIn, "bot", 1,
+        {"lock without Pk runs to the end",
+         "bot",
+         {"$Lock abc|"},
+         "$Key V0\x10|$ValidateNick bot|",
+         kConnected,
+         "bot",
+         0,
+         {}},
+        {"2-byte lock gets no key",
+         "bot",
+         {"$Lock ab Pk=x|"},
+         "$ValidateNick bot|",
+         kConnected,
+         "bot",
+         0,
+         {}},
+        {"$Loc alone has an empty lock",
+         "bot",
+         {"$Loc|$Lock abc|"},
+         "$ValidateNick bot|",
+         kConnected,
+         "bot",
+         0,
+         {}},
+        {"empty nick logs in as Hubweaver",
+         "",
+         {"$Lock ab|"},
+         "$ValidateNick Hubweaver|",
+         kConnected,
+         "Hubweaver",
+         0,
+         {}},
+        {"lower-case lock, quit, asterisk: nothing",
+         "bot",
+         {"$lock abc|", "$Quit x|", "*x|", "|"},
+         "",
+         kConnected,
+         "",
+         0,
+         {}},
+        {"hello: version, nick list, $MyINFO",
+         "bot",
+         {"$Lock ab|", "$Hello bot|"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kNormal,
+         "bot",
+         1,
          {"Connected, normal user"}},
-        {"supports after hello: $MyINFO", "bot", {"$Lock ab|", "$Hello bot|", "$Supports IN|"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo, kNormal | hub_state::kSupportsIn, "bot", 1,
+        {"hello after supports with IN: $IN",
+         "bot",
+         {"$Lock ab|", "$Supports NoHello IN|", "$Hello bot|"},
+         "$ValidateNick bot|" + kHelloReply + kInInfo,
+         kNormal | hub_state::kSupportsIn,
+         "bot",
+         1,
          {"Connected, normal user"}},
-        {"two hellos count once, answer twice", "bot", {"$Lock ab|", "$Hello bot|", "$Hello other|"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo + kHelloReply + kMyInfo, kNormal, "bot", 1,
+        {"supports after hello: $MyINFO",
+         "bot",
+         {"$Lock ab|", "$Hello bot|", "$Supports IN|"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kNormal | hub_state::kSupportsIn,
+         "bot",
+         1,
+         {"Connected, normal user"}},
+        {"two hellos count once, answer twice",
+         "bot",
+         {"$Lock ab|", "$Hello bot|", "$Hello other|"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo + kHelloReply + kMyInfo,
+         kNormal,
+         "bot",
+         1,
          {"Connected, normal user", "Connected, normal user"}},
-        {"operator list with the nick in another case", "bot",
-         {"$Lock ab|", "$Hello bot|", "$OpList op1$$BOT$$|"}, "$ValidateNick bot|" + kHelloReply + kMyInfo,
-         kOperator, "bot", 1, {"Connected, normal user", "Connected, operator"}},
-        {"second operator list changes nothing", "bot",
+        {"operator list with the nick in another case",
+         "bot",
+         {"$Lock ab|", "$Hello bot|", "$OpList op1$$BOT$$|"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kOperator,
+         "bot",
+         1,
+         {"Connected, normal user", "Connected, operator"}},
+        {"second operator list changes nothing",
+         "bot",
          {"$Lock ab|", "$Hello bot|", "$OpList bot$$|", "$OpList op1$$bot|"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo, kOperator, "bot", 1,
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kOperator,
+         "bot",
+         1,
          {"Connected, normal user", "Connected, operator", "Connected, operator"}},
-        {"operator list before hello logs in", "bot", {"$Lock ab|", "$OpList bot|"}, "$ValidateNick bot|",
-         kOperator, "bot", 1, {"Connected, operator"}},
-        {"operator lists without the nick", "bot", {"$Lock ab|", "$Hello bot|", "$OpList bot2$$bo$$|", "$OpList |"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo, kNormal, "bot", 1, {"Connected, normal user"}},
-        {"hello after operator keeps the count", "bot", {"$Lock ab|", "$OpList bot$$|", "$Hello bot|"},
-         "$ValidateNick bot|" + kHelloReply + kMyInfo, kOperator | hub_state::kNormalUser, "bot", 1,
-         {"Connected, operator", "Connected, normal user"}},
-        {"hub assigns a nick", "bot", {"$Lock ab|", "$ClientNick bot_2|", "$Hello bot_2|"},
-         "$ValidateNick bot|" + kHelloReply + "$MyINFO $ALL bot_2" + kMyInfo.substr(16), kNormal, "bot_2", 1,
+        {"operator list before hello logs in",
+         "bot",
+         {"$Lock ab|", "$OpList bot|"},
+         "$ValidateNick bot|",
+         kOperator,
+         "bot",
+         1,
+         {"Connected, operator"}},
+        {"operator lists without the nick",
+         "bot",
+         {"$Lock ab|", "$Hello bot|", "$OpList bot2$$bo$$|", "$OpList |"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kNormal,
+         "bot",
+         1,
          {"Connected, normal user"}},
-        {"60-byte client nick keeps 49", "bot", {"$ClientNick " + std::string(60, 'n') + "|"}, "", kConnected,
-         std::string(49, 'n'), 0, {}},
+        {"hello after operator keeps the count",
+         "bot",
+         {"$Lock ab|", "$OpList bot$$|", "$Hello bot|"},
+         "$ValidateNick bot|" + kHelloReply + kMyInfo,
+         kOperator | hub_state::kNormalUser,
+         "bot",
+         1,
+         {"Connected, operator", "Connected, normal user"}},
+        {"hub assigns a nick",
+         "bot",
+         {"$Lock ab|", "$ClientNick bot_2|", "$Hello bot_2|"},
+         "$ValidateNick bot|" + kHelloReply + test::my_info("bot_2"),
+         kNormal,
+         "bot_2",
+         1,
+         {"Connected, normal user"}},
+        {"60-byte client nick keeps 49",
+         "bot",
+         {"$ClientNick " + std::string(60, 'n') + "|"},
+         "",
+         kConnected,
+         std::string(49, 'n'),
+         0,
+         {}},
         {"ban notice", "bot", {"$BannedUser|"}, "", kConnected | hub_state::kBanSeen, "", 0, {}},
     };
     for (const LoginCase& c : cases) {
@@ -150,8 +224,8 @@ TEST(Login, SupportsTokens) {
         bool in;
     };
     const SupportsCase cases[] = {
-        {"$Supports NoHello IN|", true},   {"$Supports  NoHello  IN |", true}, {"$Supports IN|", true},
-        {"$Supports INFO|", false},        {"$Supports NoIN|", false},         {"$Supports |", false},
+        {"$Supports NoHello IN|", true},  {"$Supports  NoHello  IN |", true}, {"$Supports IN|", true},
+        {"$Supports INFO|", false},       {"$Supports NoIN|", false},         {"$Supports |", false},
         {"$Supports NoHello in|", false},
     };
     for (const SupportsCase& c : cases) {
@@ -254,7 +328,8 @@ TEST(Login, RepliesThatDoNotFit) {
     const FitCase cases[] = {
         {"key fits exactly", kSendQueueLimit - reply, zero_key_lock, true, WorkerCommand::Run},
         {"key one byte short", kSendQueueLimit - reply + 1, zero_key_lock, false, WorkerCommand::Drop},
-        {"lock of thousands of bytes", 0, "$Lock " + std::string(5000, 'z') + "|", false, WorkerCommand::Drop},
+        {"lock of thousands of bytes", 0, "$Lock " + std::string(5000, 'z') + "|", false,
+         WorkerCommand::Drop},
         {"password one byte short", kSendQueueLimit - 12, "$GetPass|", false, WorkerCommand::Run},
         {"password fits exactly", kSendQueueLimit - 13, "$GetPass|", true, WorkerCommand::Run},
     };
