@@ -14,6 +14,7 @@
 #include "support/login_texts.h"
 #include "support/scripted_hub.h"
 #include "support/test_bridge.h"
+#include "support/wait_until.h"
 
 namespace hw {
 namespace {
@@ -51,13 +52,13 @@ struct LiveHub {
         });
     }
     ~LiveHub() {
-        ScriptedHub::wait_until([this] { return is_logged_in(hub.load_state()); });
+        test::wait_until([this] { return is_logged_in(hub.load_state()); });
         hub.command = WorkerCommand::Connect;
         hub.wake.notify();
         worker.join();
     }
     bool logged_in() const {
-        return ScriptedHub::wait_until([this] { return is_logged_in(hub.load_state()); });
+        return test::wait_until([this] { return is_logged_in(hub.load_state()); });
     }
 
     test::DefaultBridge t;
