@@ -1,5 +1,5 @@
 // The window with a running bridge: scripted hubs connected and disconnected
-// from the window, with real workers and sockets.
+// from the window, real workers and sockets, a relayed line in the console.
 
 #include <QComboBox>
 #include <QListWidget>
@@ -68,8 +68,31 @@ struct RunningBridge {
 class WindowBridgeTest : public QObject {
     Q_OBJECT
 private slots:
+    void hubs_connected_from_the_window_relay_a_line();
     void a_hub_disconnected_from_the_window_leaves_the_selector();
 };
+
+void WindowBridgeTest::hubs_connected_from_the_window_relay_a_line() {
+    RunningBridge r;
+    auto& window = r.bridge->window();
+    r.control<QPushButton>(1)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("[ 2 ] Hubweaver"), kTimeoutMs);
+    QCOMPARE(r.unchecked.connection_count(), std::size_t{0});
+    // Pressed again it connects nothing more and disconnects nothing.
+    r.control<QPushButton>(1)->click();
+    QTest::qWait(300);
+    QCOMPARE(window.windowTitle(), QStringLiteral("[ 2 ] Hubweaver"));
+    QCOMPARE(r.first.connection_count(), std::size_t{1});
+
+    auto* selector = r.control<QComboBox>(1300);
+    QCOMPARE(selector->count(), 3);
+
+    // A hub's first chat line comes from its security bot, which the bot learns to ignore.
+    r.first.broadcast("<Hub-Security> welcome|<alice> hello from the first hub|");
+    QTRY_VERIFY_WITH_TIMEOUT(r.console().contains(QStringLiteral("<alice> hello from the first hub")), kTimeoutMs);
+    QVERIFY(r.second.wait_for_received(0, "First: <alice> hello from the first hub|"));
+    QVERIFY(r.second.received(0).find("<weaver> ") != std::string::npos);
+}
 
 void WindowBridgeTest::a_hub_disconnected_from_the_window_leaves_the_selector() {
     RunningBridge r;
@@ -91,6 +114,12 @@ void WindowBridgeTest::a_hub_disconnected_from_the_window_leaves_the_selector() 
     QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 2, kTimeoutMs);
     QCOMPARE(selector->currentText(), QStringLiteral("<< ALL >>"));
     QCOMPARE(selector->itemText(1), QString::fromStdString(r.first.address()));
+    QTRY_COMPARE_WITH_TIMEOUT(r.bridge->window().windowTitle(), QStringLiteral("[ 1 ] Hubweaver"), kTimeoutMs);
+
+    r.control<QListWidget>(201)->setCurrentRow(0);
+    r.control<QPushButton>(500)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(r.bridge->window().windowTitle(), QStringLiteral("[ 0 ] Hubweaver"), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 1, kTimeoutMs);
 }
 
 QTEST_MAIN(WindowBridgeTest)
