@@ -149,7 +149,9 @@ void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) 
     std::optional<std::string_view> sender;
     if (rest.starts_with(" From: ")) {
         rest.remove_prefix(std::string_view(" From: ").size());
-        sender = word_until_space(rest).substr(0, kShownSenderBytes);
+        const std::string_view whole_sender = word_until_space(rest);
+        rest.remove_prefix(whole_sender.size());
+        sender = whole_sender.substr(0, kShownSenderBytes);
     }
     const std::size_t dollar = rest.find('$');
     const std::string_view text =
