@@ -24,7 +24,7 @@ constexpr int kAddressLimit = 255;
 constexpr int kNickLimit = 49;
 constexpr int kPasswordLimit = 49;
 constexpr int kPrefixTextLimit = 99;
-constexpr std::size_t kWordListLimit = 8191;
+constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
 // A new hub's alias is the start of its address.
 constexpr std::size_t kNewAliasLength = 16;
 constexpr std::uint32_t kEditorFlagBits = 0x3F;

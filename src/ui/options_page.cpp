@@ -18,8 +18,11 @@
 
 namespace hw::ui {
 
-const char kMessageFormatHelpCaption[] = "Message format";
-const char kMessageFormatHelpText[] =
+namespace {
+
+// The help box of the "?" button.
+constexpr char kMessageFormatHelpCaption[] = "Message format";
+constexpr char kMessageFormatHelpText[] =
     "Message format can have one of the following keywords:\r\n\r\n"
     "%[halias]\t\t-\thub alias\r\n"
     "%[hname]\t\t-\thub name\r\n"
@@ -28,9 +31,7 @@ const char kMessageFormatHelpText[] =
     "%[mynick]\t\t-\thubweaver's nickname\r\n"
     "%[msg]\t\t-\tmessage\r\n";
 
-namespace {
-
-constexpr std::size_t kWordListLimit = 8191;
+constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
 constexpr int kMessageFormatLimit = 255;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;

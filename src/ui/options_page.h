@@ -5,7 +5,6 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "core/fixed_text.h"
 
@@ -26,10 +25,6 @@ namespace hw::ui {
 class ControlPlacer;
 class FontChooser;
 class MultiLineEdit;
-
-// The help box of the "?" button.
-extern const char kMessageFormatHelpCaption[];
-extern const char kMessageFormatHelpText[];
 
 class OptionsPage : public QObject {
     Q_OBJECT
