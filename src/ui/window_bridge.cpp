@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QSystemTrayIcon>
+#include <system_error>
+#include <thread>
 
 #include "core/global_state.h"
 #include "core/settings_file.h"
+#include "platform/stop_signal.h"
 
 namespace hw::ui {
 
@@ -25,6 +29,16 @@ WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& fold
 void WindowBridge::run_until_window_left() {
     QEventLoop loop;
     QObject::connect(&window_, &QDialog::finished, &loop, &QEventLoop::quit);
+    // SIGINT and SIGTERM are blocked for every thread; they leave the window as
+    // "E&xit" does, so the settings are still saved.
+    try {
+        std::thread([this] {
+            platform::wait_for_stop_signal();
+            QMetaObject::invokeMethod(&window_, &MainWindow::reject, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the signals then wait unanswered, and only the window ends the program.
+    }
     window_.show();
     loop.exec();
 }

@@ -29,7 +29,8 @@ public:
     WindowBridge(const WindowBridge&) = delete;
     WindowBridge& operator=(const WindowBridge&) = delete;
 
-    // Shows the window and serves it until the user leaves it.
+    // Shows the window and serves it until the user leaves it (or SIGINT or
+    // SIGTERM arrives, which leave it as "E&xit" does).
     void run_until_window_left();
 
     MainWindow& window() { return window_; }

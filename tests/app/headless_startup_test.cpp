@@ -46,13 +46,17 @@ int wait_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// True once the process waits for SIGINT or SIGTERM: it blocked them first, so
-// they now reach that wait instead of ending it at once.
+// True once one of the process's threads waits for SIGINT or SIGTERM: it blocked
+// them first, so they now reach that wait instead of ending it at once.
 bool waiting_for_stop_signal(pid_t pid) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-    std::string where;
-    std::getline(wchan, where);
-    return where.find("sigtimedwait") != std::string::npos;
+    std::error_code missing;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::string where;
+        std::getline(wchan, where);
+        if (where.find("sigtimedwait") != std::string::npos) return true;
+    }
+    return false;
 }
 
 void stop(pid_t pid) {
@@ -76,6 +80,17 @@ TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
     const std::string saved = test::read_file_bytes(data + "/Hubweaver.dat");
     EXPECT_EQ(saved.size(), 17691u);
     EXPECT_EQ(saved, std::string(expected.begin(), expected.end()));
+}
+
+TEST(Executable, WindowLeftBySigtermSavesTheSettings) {
+    test::TempFolder folder;
+    const std::string output = folder.file("output.txt");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const pid_t pid = spawn({"--dir", folder.path().string()}, output);
+    ASSERT_GT(pid, 0);
+    stop(pid);
+    EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);
+    EXPECT_EQ(test::read_file_bytes(folder.file("Hubweaver.dat")).size(), 17691u);
 }
 
 // Two hubs, both checked: A is read from, B is written to.
