@@ -16,6 +16,7 @@
 
 #include "core/global_state.h"
 #include "core/settings_file.h"
+#include "relay/hub_prefix.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
@@ -109,7 +110,7 @@ void write_two_hub_settings(const std::string& path, const std::string& address_
     ASSERT_TRUE(save_settings(state, path));
 }
 
-TEST(Executable, HeadlessConnectsTheCheckedHubsAndSavesOnSigterm) {
+TEST(Executable, HeadlessRelaysALineAndSavesOnSigterm) {
     test::ScriptedHub hub_a(test::login_script("A"));
     test::ScriptedHub hub_b(test::login_script("B"));
     test::TempFolder folder;
@@ -117,8 +118,15 @@ TEST(Executable, HeadlessConnectsTheCheckedHubsAndSavesOnSigterm) {
     write_two_hub_settings(folder.file("Hubweaver.dat"), hub_a.address(), hub_b.address());
     const pid_t pid = spawn({"--headless", "--dir", folder.path().string()}, output);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(hub_a.wait_for_connections(1));
-    EXPECT_TRUE(hub_b.wait_for_connections(1));
+    // Logged in once the client information arrives.
+    EXPECT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot "));
+    EXPECT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot "));
+    hub_a.broadcast("<alice> hello from A|");
+    GlobalState expected;
+    load_settings(expected, folder.file("Hubweaver.dat"));
+    compute_hub_prefix(expected.settings, *expected.hubs.at(0));
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<bot> " + expected.hubs.at(0)->prefix.str() + ": <alice> hello from A|"))
+        << hub_b.received(0);
     stop(pid);
     EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);
 

@@ -24,12 +24,12 @@ struct ScriptedHub::Connection {
 HubScript login_script(std::string hub_name, HubResponder more) {
     HubScript script;
     script.greeting = "$Lock EXTENDEDPROTOCOLABCABC Pk=scripted|$HubName " + hub_name + "|";
-    script.respond = [more = std::move(more)](std::size_t connection, std::string_view command) {
+    script.respond = [more = std::move(more), hub_name](std::size_t connection, std::string_view command) {
         std::string reply;
         static constexpr std::string_view kValidate = "$ValidateNick ";
         if (command.substr(0, kValidate.size()) == kValidate) {
             const std::string_view nick = command.substr(kValidate.size(), command.size() - kValidate.size() - 1);
-            reply = "$Hello " + std::string(nick) + "|";
+            reply = "$Hello " + std::string(nick) + "|<Hub-Security> Welcome to " + hub_name + "|";
         }
         if (more) reply += more(connection, command);
         return reply;

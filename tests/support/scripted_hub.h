@@ -28,8 +28,10 @@ struct HubScript {
     bool broadcast_chat = true;
 };
 
-// The usual login: a lock and the hub name on connect, "$Hello <nick>|" for the
-// nick the bot validates, and whatever `more` answers besides.
+// The usual login: a lock and the hub name on connect; for the nick the bot
+// validates, "$Hello <nick>|" and a welcome line from the hub's security bot (the
+// first chat line of a connection, as real hubs send it); and whatever `more`
+// answers besides.
 HubScript login_script(std::string hub_name = "Scripted", HubResponder more = {});
 
 class ScriptedHub {
