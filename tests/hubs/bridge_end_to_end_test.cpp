@@ -130,8 +130,11 @@ TEST_F(BridgeEndToEnd, HubReachedThroughTwoRecordsLosesOneOfThem) {
     EXPECT_FALSE(disabled.settings.has_flag(kChecked));
     EXPECT_EQ(disabled.load_state(), hub_state::kNotConnected);
     EXPECT_TRUE(kept.settings.has_flag(kChecked));
-    EXPECT_TRUE(doubled.wait_for_received(&kept == &first ? 0 : 1,
-                                          "Multiple instances detected, one instance of this hub is now disabled|"));
+    // The notice goes to the other record's connection, whichever connected first.
+    EXPECT_TRUE(test::wait_until([&] {
+        const std::string notice = "Multiple instances detected, one instance of this hub is now disabled|";
+        return (doubled.received(0) + doubled.received(1)).find(notice) != std::string::npos;
+    }));
     const auto unchecked = live_.window.texts(test::RecordingWindow::Kind::UncheckHubItem);
     EXPECT_EQ(unchecked.size(), 1u);
 }
