@@ -168,7 +168,7 @@ WorkerPass HubWorker::end_worker() {
 }
 
 void HubWorker::show_status(std::string_view text) {
-    if (bridge_.state.selected_hub.load() == &hub_) bridge_.window.set_status_text(hub_, text);
+    bridge_.window.set_status_text(hub_, text);
 }
 
 void HubWorker::report_event(std::string_view event) {

@@ -50,12 +50,6 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
     return before;
 }
 
-void show_status(Bridge& bridge, const Hub& hub, std::string_view text) {
-    if (bridge.state.selected_hub.load(std::memory_order_acquire) == &hub) {
-        bridge.window.set_status_text(hub, text);
-    }
-}
-
 // Counts the hub as logged in unless it already was, then refreshes the title.
 void count_login(Bridge& bridge, std::uint32_t state_before) {
     std::uint32_t count = bridge.state.logged_in_count.load(std::memory_order_acquire);
@@ -151,7 +145,7 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
     });
 
     const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
-    show_status(bridge, hub, "Connected, normal user");
+    bridge.window.set_status_text(hub, "Connected, normal user");
     count_login(bridge, before);
     if (!bridge.state.settings.has_option(option::kShowEverything)) {
         bridge.logs.log_write(hub, "Connected");
@@ -186,7 +180,7 @@ void note_op_list(Bridge& bridge, Hub& hub, std::string_view command) {
     }
     const std::uint32_t before = change_state(hub, hub_state::kOperator, hub_state::kNormalUser);
     count_login(bridge, before);
-    show_status(bridge, hub, "Connected, operator");
+    bridge.window.set_status_text(hub, "Connected, operator");
 }
 
 void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {

@@ -131,13 +131,20 @@ TEST(HubWorker, ConnectingEmptiesTheSendQueueAndShowsTheEventOnlyWithShowEveryth
     }
 }
 
-TEST(HubWorker, StatusTextOnlyForTheSelectedHub) {
+// The window decides whether a hub's status is on show (the selection may change
+// while a call is queued); the worker reports every change, naming its hub.
+TEST(HubWorker, StatusTextIsReportedForAHubThatIsNotSelected) {
     WorkerRig rig;
     Hub& other = add_checked_hub(rig.t, "10.0.0.6");
     rig.t.state.selected_hub = &other;
     rig.step();
-    EXPECT_TRUE(rig.statuses().empty());
     EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
+    ASSERT_FALSE(rig.statuses().empty());
+    for (const auto& call : rig.t.window.calls()) {
+        if (call.kind == Kind::StatusText) {
+            EXPECT_EQ(call.hub, &rig.hub);
+        }
+    }
 }
 
 TEST(HubWorker, ReconnectWaitTakesTenStepsPerSecondAndOne) {

@@ -259,10 +259,11 @@ TEST(Login, HelloShowsLogsAndCountsTheLogin) {
 TEST(Login, HelloWithShowEverythingNeitherShowsNorLogsConnected) {
     LoginBench b;
     b.t_.state.settings.options = option::kUpdateWindow | option::kShowEverything | option::kSaveGlobalLog;
-    b.t_.state.selected_hub = nullptr;  // not the selected hub: no status text either
+    b.t_.state.selected_hub = nullptr;  // the status is still reported; the window decides
     b.feed({"$Hello bot|"});
     EXPECT_TRUE(b.t_.window.texts(RecordingWindow::Kind::ConsoleText).empty());
-    EXPECT_TRUE(b.t_.window.texts(RecordingWindow::Kind::StatusText).empty());
+    EXPECT_EQ(b.t_.window.texts(RecordingWindow::Kind::StatusText),
+              std::vector<std::string>{"Connected, normal user"});
     EXPECT_EQ(b.t_.window.title(), "[ 1 ] Hubweaver");
     EXPECT_FALSE(std::filesystem::exists(b.t_.folder.path() / "2012-03-09"));
 }
