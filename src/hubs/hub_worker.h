@@ -12,8 +12,10 @@
 //   Wait     one step of the reconnect wait;
 //   Run      one pass of the data pump while connected.
 // A pass never waits itself: it says how long the worker may wait before the
-// next one (at most one step of 100 ms), so tests drive passes with a fake clock
-// and a fake network, and run() waits on the socket and the hub's wake signal.
+// next one (one step of 100 ms while it waits to reconnect, longer on an idle
+// connection, which data and the wake signal end at once), so tests drive
+// passes with a fake clock and a fake network, and run() waits on the socket and
+// the hub's wake signal.
 
 #include <cstdint>
 
