@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hubs/send_buffer.h"
+#include "support/send_queue.h"
 #include "support/fake_network.h"
 #include "support/test_bridge.h"
 
@@ -18,15 +19,8 @@ struct PumpRig {
         hub.state = hub_state::kConnected;
         pump.start(test::FakeNetwork::kSocket);
     }
-    void queue(std::string_view bytes) {
-        SendLockGuard guard(hub);
-        std::memcpy(guard.buffer().bytes.data() + guard.buffer().length, bytes.data(), bytes.size());
-        guard.buffer().length += static_cast<std::uint32_t>(bytes.size());
-    }
-    std::string queued() {
-        SendLockGuard guard(hub);
-        return std::string(guard.buffer().bytes.data(), guard.buffer().length);
-    }
+    void queue(std::string_view bytes) { test::append_to_queue(hub, bytes); }
+    std::string queued() { return test::queued(hub); }
     // Passes until something more is sent; the time it was held back on the clock.
     std::uint64_t ms_until_sent() {
         const std::size_t before = network.sent.size();

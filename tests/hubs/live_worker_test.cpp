@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hubs/send_buffer.h"
+#include "support/send_queue.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
 #include "support/wait_until.h"
@@ -17,12 +18,7 @@ namespace {
 using Kind = test::RecordingWindow::Kind;
 constexpr std::uint32_t kChecked = hub_flag::kChecked;
 
-void queue(Hub& hub, std::string_view bytes) {
-    SendLockGuard guard(hub);
-    std::memcpy(guard.buffer().bytes.data() + guard.buffer().length, bytes.data(), bytes.size());
-    guard.buffer().length += static_cast<std::uint32_t>(bytes.size());
-    guard.wake_worker_on_release();
-}
+void queue(Hub& hub, std::string_view bytes) { test::append_to_queue(hub, bytes); }
 
 TEST(LiveWorker, QueuedBytesReachTheHub) {
     test::ScriptedHub scripted(test::HubScript{});

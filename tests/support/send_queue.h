@@ -13,6 +13,8 @@ namespace hw::test {
 std::string queued(Hub& hub);
 // Replaces the queue by `bytes`.
 void set_queue(Hub& hub, std::string_view bytes);
+// Appends `bytes` to the queue as an appender does, waking the hub's worker.
+void append_to_queue(Hub& hub, std::string_view bytes);
 // A non-chat command of exactly `length` bytes ("$" ... "|"), length >= 2.
 std::string filler_command(std::size_t length);
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/send_queue.h"
 #include "test_window.h"
 #include "ui/chat_console.h"
 #include "ui/chat_page.h"
@@ -16,10 +17,7 @@ using hw::test::TestWindow;
 
 namespace {
 
-std::string queued(hw::Hub& hub) {
-    std::lock_guard guard(hub.send.lock);
-    return std::string(hub.send.bytes.data(), hub.send.length);
-}
+using hw::test::queued;
 
 struct ChatWindow {
     ChatWindow()
