@@ -1,10 +1,7 @@
 // The real executable, started as a server would start it.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,41 +14,26 @@
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "relay/hub_prefix.h"
+#include "support/child_process.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
-
-extern char** environ;
 
 namespace hw {
 namespace {
 
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& output) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(HUBWEAVER_EXECUTABLE));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    posix_spawn(&pid, HUBWEAVER_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return test::spawn_with_output(HUBWEAVER_EXECUTABLE, arguments, output);
 }
 
-int wait_status(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using test::wait_status;
 
 // True once one of the process's threads waits for SIGINT or SIGTERM: it blocked
 // them first, so they now reach that wait instead of ending it at once.
 bool waiting_for_stop_signal(pid_t pid) {
     std::error_code missing;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
         std::ifstream wchan(task.path() / "wchan");
         std::string where;
         std::getline(wchan, where);
@@ -95,7 +77,8 @@ TEST(Executable, WindowLeftBySigtermSavesTheSettings) {
 }
 
 // Two hubs, both checked: A is read from, B is written to.
-void write_two_hub_settings(const std::string& path, const std::string& address_a, const std::string& address_b) {
+void write_two_hub_settings(const std::string& path, const std::string& address_a,
+                            const std::string& address_b) {
     GlobalState state;
     load_settings(state, path + ".none");
     for (const auto& [address, flags] : {std::pair{address_a, hub_flag::kGet | hub_flag::kChecked},
@@ -125,7 +108,8 @@ TEST(Executable, HeadlessRelaysALineAndSavesOnSigterm) {
     GlobalState expected;
     load_settings(expected, folder.file("Hubweaver.dat"));
     compute_hub_prefix(expected.settings, *expected.hubs.at(0));
-    EXPECT_TRUE(hub_b.wait_for_received(0, "<bot> " + expected.hubs.at(0)->prefix.str() + ": <alice> hello from A|"))
+    EXPECT_TRUE(
+        hub_b.wait_for_received(0, "<bot> " + expected.hubs.at(0)->prefix.str() + ": <alice> hello from A|"))
         << hub_b.received(0);
     stop(pid);
     EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);

@@ -1,0 +1,20 @@
+#pragma once
+// Starting another program, as a server would: its standard output and error
+// both go to one file.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace hw::test {
+
+// Starts `executable` with `arguments`; returns its process id, or -1 when it
+// cannot be started.
+pid_t spawn_with_output(const std::string& executable, const std::vector<std::string>& arguments,
+                        const std::string& output);
+
+// Waits for the process to end: its exit status, or 128 plus the signal that ended it.
+int wait_status(pid_t pid);
+
+}  // namespace hw::test
