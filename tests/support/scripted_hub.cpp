@@ -170,7 +170,7 @@ bool ScriptedHub::read_from(Connection& connection, std::size_t index) {
         std::lock_guard guard(lock_);
         connection.received.append(chunk, static_cast<std::size_t>(n));
         std::size_t bar;
-        while ((bar = connection.received.find('|', connection.framed)) != std::string::npos) {
+        while ((bar = connection.received.find(script_.terminator, connection.framed)) != std::string::npos) {
             commands.push_back(connection.received.substr(connection.framed, bar + 1 - connection.framed));
             connection.framed = bar + 1;
         }

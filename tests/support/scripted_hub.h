@@ -19,13 +19,14 @@
 
 namespace hw::test {
 
-// The hub's answer to one command (ending with "|") that connection `connection` sent.
+// The hub's answer to one command (ending with its terminator) that connection `connection` sent.
 using HubResponder = std::function<std::string(std::size_t connection, std::string_view command)>;
 
 struct HubScript {
     std::string greeting;      // sent as soon as a connection is accepted
     HubResponder respond;      // may be empty: no answers
     bool broadcast_chat = true;
+    char terminator = '|';     // ends each command: '|' for NMDC, '\n' for ADC
 };
 
 // The usual login: a lock and the hub name on connect; for the nick the bot

@@ -1,0 +1,76 @@
+#pragma once
+// What a hub session (NMDC or ADC) reports of the bytes it received, in terms
+// that do not depend on the protocol. The session turns bytes into these; the
+// intake above both decides what is shown, logged, learned and relayed. Texts
+// are as the hub's users wrote them: escapes decoded, no framing.
+
+#include <string>
+#include <variant>
+
+namespace hw {
+
+// Who spoke a line, as far as the hub tells.
+enum class SenderKind {
+    User,  // an ordinary user
+    Bot,   // a client flagged as a bot
+    Hub,   // the hub itself, or its own bot
+};
+
+// The hub's name ("$HubName", or the hub's own information on ADC).
+struct HubNameEvent {
+    std::string name;
+};
+
+// The nick the bot logs in with; the bot's own lines carry it.
+struct NickEvent {
+    std::string nick;
+};
+
+// The login completed, or the bot's rights changed after it.
+struct LoginEvent {
+    bool is_operator = false;
+};
+
+// A line of the main chat. An action line ("/me waves") has `is_action` set and
+// its text without the "/me ".
+struct ChatLineEvent {
+    std::string sender;
+    SenderKind sender_kind = SenderKind::User;
+    std::string text;
+    bool is_action = false;
+};
+
+// A private message to the bot.
+struct PrivateMessageEvent {
+    std::string sender;
+    std::string text;
+    bool is_action = false;
+};
+
+// The hub removed someone else, saying who did it and why: a kick notice.
+struct KickNoticeEvent {
+    std::string nick;
+    std::string by;
+    std::string reason;
+};
+
+// The hub said something about the connection itself (a warning, a refusal).
+struct HubNoticeEvent {
+    std::string text;
+};
+
+// The bot is banned: the end of this connection counts as a ban.
+struct BanEvent {
+    std::string reason;
+};
+
+// The hub ends this connection (nick taken, password refused, kicked): the
+// worker drops it and reconnects later.
+struct DropEvent {
+    std::string reason;
+};
+
+using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, PrivateMessageEvent,
+                              KickNoticeEvent, HubNoticeEvent, BanEvent, DropEvent>;
+
+}  // namespace hw
