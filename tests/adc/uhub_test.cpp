@@ -1,0 +1,72 @@
+// The ADC session against a real hub: uhub on loopback with a registered
+// operator account for the bot and a registered user.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "support/adc_test_client.h"
+#include "support/uhub_process.h"
+
+namespace hw {
+namespace {
+
+using test::AdcTestClient;
+using test::UhubProcess;
+
+adc::LoginSettings login(std::string nick, std::string password) {
+    adc::LoginSettings settings;
+    settings.nick = std::move(nick);
+    settings.password = std::move(password);
+    settings.description = "loopback test";
+    return settings;
+}
+
+class RealAdcHub : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!UhubProcess::installed())
+            GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
+        hub_ = std::make_unique<UhubProcess>(
+            "Loopback Hub", std::vector<test::UhubAccount>{{"op", "bot", "secret"}, {"user", "alice", "pw"}});
+        ASSERT_TRUE(hub_->wait_until_listening()) << hub_->log();
+    }
+
+    std::unique_ptr<UhubProcess> hub_;
+};
+
+TEST_F(RealAdcHub, TheBotLogsInAsOperatorAndItsChatReachesAnotherUser) {
+    AdcTestClient bot(hub_->port(), login("bot", "secret"));
+    ASSERT_TRUE(bot.wait_for_event("logged in as operator")) << hub_->log();
+    EXPECT_TRUE(bot.wait_for_event("hub name Loopback Hub"));
+
+    AdcTestClient alice(hub_->port(), login("alice", "pw"));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user")) << hub_->log();
+
+    ASSERT_TRUE(bot.say("hello from the relay\nwith a second line \\ and a backslash"));
+    EXPECT_TRUE(
+        alice.wait_for_event("chat <bot> hello from the relay\nwith a second line \\ and a backslash"))
+        << hub_->log();
+    // The hub sends the line back to the bot too, as the bot's own.
+    EXPECT_TRUE(bot.wait_for_event("chat <bot> hello from the relay\nwith a second line \\ and a backslash"));
+
+    ASSERT_TRUE(alice.say("hi bot"));
+    EXPECT_TRUE(bot.wait_for_event("chat <alice> hi bot"));
+}
+
+TEST_F(RealAdcHub, AWrongPasswordIsRefused) {
+    AdcTestClient bot(hub_->port(), login("bot", "wrong"));
+    EXPECT_TRUE(bot.wait_for_event("drop Password is wrong")) << hub_->log();
+    EXPECT_NE(bot.state(), adc::SessionState::Normal);
+}
+
+TEST_F(RealAdcHub, ATakenNickIsRefused) {
+    AdcTestClient first(hub_->port(), login("guest", ""));
+    ASSERT_TRUE(first.wait_for_event("logged in as normal user")) << hub_->log();
+    AdcTestClient second(hub_->port(), login("guest", ""));
+    EXPECT_TRUE(second.wait_for_event("drop Nickname is already in use")) << hub_->log();
+}
+
+}  // namespace
+}  // namespace hw

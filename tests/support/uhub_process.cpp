@@ -1,0 +1,103 @@
+#include "support/uhub_process.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+#include "support/wait_until.h"
+
+namespace hw::test {
+
+namespace {
+
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A port the system has free now: bound with port 0, read back, released.
+std::uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("uhub: no free port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts_connections(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address = loopback(port);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+}  // namespace
+
+bool UhubProcess::installed() {
+    return ::access(kExecutable, X_OK) == 0;
+}
+
+UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts)
+    : port_(free_port()) {
+    std::string users;
+    for (const UhubAccount& account : accounts)
+        users += account.level + " " + account.nick + " " + account.password + "\n";
+    write_file_bytes(folder_.file("users.conf"), users);
+    write_file_bytes(folder_.file("acl.conf"), "");
+    write_file_bytes(folder_.file("plugins.conf"),
+                     "plugin /usr/lib/uhub/mod_auth_simple.so \"file=" + folder_.file("users.conf") + "\"\n");
+    write_file_bytes(folder_.file("uhub.conf"), "server_port=" + std::to_string(port_) +
+                                                    "\nserver_bind_addr=127.0.0.1\nhub_name=" + hub_name +
+                                                    "\nhub_description=loopback test hub\nshow_banner=no\n"
+                                                    "file_acl=" +
+                                                    folder_.file("acl.conf") +
+                                                    "\nfile_plugins=" + folder_.file("plugins.conf") + "\n");
+    const std::string config = folder_.file("uhub.conf");
+    const std::string log = folder_.file("uhub.log");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("uhub: cannot fork");
+    if (pid_ == 0) {
+        ::execl(kExecutable, kExecutable, "-c", config.c_str(), "-l", log.c_str(), "-v",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+}
+
+UhubProcess::~UhubProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        if (!wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+}
+
+bool UhubProcess::wait_until_listening() const {
+    return wait_until([&] { return accepts_connections(port_); }, std::chrono::seconds(10));
+}
+
+std::string UhubProcess::log() const {
+    std::ifstream in(folder_.file("uhub.log"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace hw::test

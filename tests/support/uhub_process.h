@@ -1,0 +1,44 @@
+#pragma once
+// A real ADC hub (uhub, a Debian package) for tests: started on loopback on a
+// free port above 1024 with a small configuration in a temporary folder, a
+// users file with registered accounts, and stopped when the test ends.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace hw::test {
+
+struct UhubAccount {
+    std::string level;  // "user" (registered), "op", "admin"
+    std::string nick;
+    std::string password;
+};
+
+class UhubProcess {
+public:
+    static constexpr const char* kExecutable = "/usr/bin/uhub";
+    static bool installed();
+
+    UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts);
+    ~UhubProcess();
+    UhubProcess(const UhubProcess&) = delete;
+    UhubProcess& operator=(const UhubProcess&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Waits until the hub accepts connections; false when it did not start.
+    bool wait_until_listening() const;
+    // What the hub wrote to its log so far.
+    std::string log() const;
+
+private:
+    TempFolder folder_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace hw::test
