@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/adc_test_client.h"
@@ -24,14 +23,27 @@ adc::LoginSettings bot(std::string password = "") {
     return settings;
 }
 
-// The bot's greeting and information, its IDs 39 Base32 characters each.
-const std::string kLoginPattern =
-    "HSUP ADBASE ADTIGR\n"
-    "BINF BAAA ID[A-Z2-7]{39} PD[A-Z2-7]{39} NIbot SS0 SF0 SL0 HN1 HR0 HO0 VEHubweaver\\\\s1\\.02\n";
-
-bool matches(const std::string& received, const std::string& pattern) {
-    return std::regex_match(received, std::regex(pattern));
+// The received bytes with each random Base32 value (the IDs, the password
+// answer) that follows one of the markers cut down to its length.
+std::string with_random_values_measured(std::string received) {
+    for (std::string_view marker : {" ID", " PD", "HPAS "}) {
+        for (std::size_t at = received.find(marker); at != std::string::npos;
+             at = received.find(marker, at + 1)) {
+            const std::size_t start = at + marker.size();
+            std::size_t end = start;
+            while (end < received.size() && ((received[end] >= 'A' && received[end] <= 'Z') ||
+                                             (received[end] >= '2' && received[end] <= '7')))
+                ++end;
+            received.replace(start, end - start, "<" + std::to_string(end - start) + ">");
+        }
+    }
+    return received;
 }
+
+// The bot's greeting and information, its IDs 39 Base32 characters each.
+const std::string kLogin =
+    "HSUP ADBASE ADTIGR\n"
+    "BINF BAAA ID<39> PD<39> NIbot SS0 SF0 SL0 HN1 HR0 HO0 VEHubweaver\\s1.02\n";
 
 TEST(AdcLoginTranscript, LogsInAndChats) {
     ScriptedHub hub(test::adc_login_script());
@@ -39,12 +51,12 @@ TEST(AdcLoginTranscript, LogsInAndChats) {
     ASSERT_TRUE(client.wait_for_event("logged in as normal user"));
     EXPECT_EQ(client.events(),
               (std::vector<std::string>{"nick bot", "hub name Scripted ADC", "logged in as normal user"}));
-    EXPECT_TRUE(matches(hub.received(0), kLoginPattern)) << hub.received(0);
+    EXPECT_EQ(with_random_values_measured(hub.received(0)), kLogin);
 
     ASSERT_TRUE(client.say("hello world\nsecond line"));
     ASSERT_TRUE(client.wait_for_event("chat <bot> hello world\nsecond line"));
-    EXPECT_TRUE(matches(hub.received(0), kLoginPattern + "BMSG BAAA hello\\\\sworld\\\\nsecond\\\\sline\n"))
-        << hub.received(0);
+    EXPECT_EQ(with_random_values_measured(hub.received(0)),
+              kLogin + "BMSG BAAA hello\\sworld\\nsecond\\sline\n");
 
     hub.send(0, "BMSG AAAC Welcome\\sbot ME1\nEMSG AAAC BAAA psst PMAAAC\n");
     ASSERT_TRUE(client.wait_for_event("private <Hub-Security> psst"));
@@ -58,7 +70,7 @@ TEST(AdcLoginTranscript, AnswersThePasswordAndLogsInAsOperator) {
     ScriptedHub hub(test::adc_login_script(plan));
     AdcTestClient client(hub.port(), bot("secret"));
     ASSERT_TRUE(client.wait_for_event("logged in as operator"));
-    EXPECT_TRUE(matches(hub.received(0), kLoginPattern + "HPAS [A-Z2-7]{39}\n")) << hub.received(0);
+    EXPECT_EQ(with_random_values_measured(hub.received(0)), kLogin + "HPAS <39>\n");
 }
 
 TEST(AdcLoginTranscript, AWrongPasswordEndsTheConnection) {
