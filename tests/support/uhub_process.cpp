@@ -4,13 +4,13 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
 
+#include "support/child_process.h"
 #include "support/wait_until.h"
 
 namespace hw::test {
@@ -69,26 +69,13 @@ UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& a
                                                     "file_acl=" +
                                                     folder_.file("acl.conf") +
                                                     "\nfile_plugins=" + folder_.file("plugins.conf") + "\n");
-    const std::string config = folder_.file("uhub.conf");
-    const std::string log = folder_.file("uhub.log");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("uhub: cannot fork");
-    if (pid_ == 0) {
-        ::execl(kExecutable, kExecutable, "-c", config.c_str(), "-l", log.c_str(), "-v",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_ = spawn_with_output(kExecutable, {"-c", folder_.file("uhub.conf"), "-v"}, folder_.file("uhub.log"));
+    if (pid_ < 0) throw std::runtime_error("uhub: cannot start");
 }
 
 UhubProcess::~UhubProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        if (!wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-    }
+    ::kill(pid_, SIGTERM);
+    wait_status(pid_);
 }
 
 bool UhubProcess::wait_until_listening() const {
