@@ -11,7 +11,6 @@
 //   hubweaver_bench_end_to_end memory CONFIGURED CONNECTED
 //       CONFIGURED hub records of which CONNECTED are connected; peak RSS.
 
-#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "hubs/hub_workers.h"
 #include "relay/hub_prefix.h"
 #include "platform/socket.h"
+#include "support/bench_figures.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
 #include "support/wait_until.h"
@@ -74,46 +74,12 @@ bool all_started_hubs_reach(test::LiveBridge& bench, std::uint32_t state_bits) {
 }
 
 // CPU time in nanoseconds of every hub worker thread alive now.
-std::uint64_t worker_cpu_ns() {
-    std::uint64_t total = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr) return 0;
-    while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string task = std::string("/proc/self/task/") + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(task + "/comm"), name);
-        if (name != kWorkerThreadName) continue;
-        std::uint64_t run_ns = 0;
-        std::ifstream(task + "/schedstat") >> run_ns;
-        total += run_ns;
-    }
-    ::closedir(tasks);
-    return total;
-}
+std::uint64_t worker_cpu_ns() { return bench::thread_cpu_ns(0, kWorkerThreadName); }
 
 long peak_rss_kb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
-}
-
-// Every " m<seq>." in a command the destination received.
-std::vector<std::size_t> sequence_numbers(std::string_view command) {
-    std::vector<std::size_t> found;
-    for (std::size_t at = command.find(" m"); at != std::string_view::npos; at = command.find(" m", at + 2)) {
-        std::size_t seq = 0;
-        std::size_t pos = at + 2;
-        while (pos < command.size() && command[pos] >= '0' && command[pos] <= '9') seq = seq * 10 + (command[pos++] - '0');
-        if (pos < command.size() && command[pos] == '.' && pos > at + 2) found.push_back(seq);
-    }
-    return found;
 }
 
 int run_relay(int sources, int destinations, double rate, double seconds) {
@@ -134,7 +100,7 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
         test::HubScript script = test::login_script("D" + std::to_string(i), [&](std::size_t, std::string_view command) {
             const auto now = Clock::now();
             std::lock_guard guard(receipts_lock);
-            for (std::size_t seq : sequence_numbers(command)) {
+            for (std::size_t seq : bench::line_numbers(command)) {
                 if (seq < lines) latencies_us.push_back(std::chrono::duration<double, std::micro>(now - sent_at[seq]).count());
             }
             return std::string();
@@ -155,7 +121,7 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
     for (std::size_t seq = 0; seq < lines; ++seq) {
         const auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(seq) / rate));
         std::this_thread::sleep_until(due);
-        const std::string line = "<alice> line m" + std::to_string(seq) + ". of the run|";
+        const std::string line = bench::numbered_line("alice", seq, "of the run");
         {
             std::lock_guard guard(receipts_lock);
             sent_at[seq] = Clock::now();
@@ -177,7 +143,7 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
                 seconds);
     std::printf("  delivered %zu of %zu lines (%.0f lines/s)\n", latencies_us.size(), expected,
                 static_cast<double>(latencies_us.size()) / elapsed);
-    std::printf("  latency p50 %.0f us, p99 %.0f us\n", percentile(latencies_us, 0.50), percentile(latencies_us, 0.99));
+    std::printf("  latency p50 %.0f us, p99 %.0f us\n", bench::percentile(latencies_us, 0.50), bench::percentile(latencies_us, 0.99));
     std::printf("  worker CPU %.1f us per delivered line\n",
                 latencies_us.empty() ? 0.0 : static_cast<double>(cpu) / 1000.0 / static_cast<double>(latencies_us.size()));
     std::printf("  peak RSS %ld kB\n", peak_rss_kb());

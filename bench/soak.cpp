@@ -57,10 +57,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/defaults.h"
-#include "core/global_state.h"
-#include "core/settings_file.h"
+#include "core/records.h"
 #include "platform/socket.h"
+#include "support/bench_figures.h"
 #include "support/child_process.h"
 
 namespace hw {
@@ -146,20 +145,6 @@ bool alive(pid_t pid) {
     return ::waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
-// SIGTERM, then the exit status within 30 s; -1 when it had to be killed.
-int stop_bridge(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 // ---- the scripted hubs --------------------------------------------------
 
 struct SoakHub {
@@ -195,27 +180,6 @@ struct Interval {
     int logged_in = 0;
     int drops = 0;
 };
-
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1,
-                           static_cast<std::size_t>(share * static_cast<double>(values.size())))];
-}
-
-// Every " m<seq>." in a command the bridge sent.
-std::vector<std::size_t> sequence_numbers(std::string_view command) {
-    std::vector<std::size_t> found;
-    for (std::size_t at = command.find(" m"); at != std::string_view::npos; at = command.find(" m", at + 2)) {
-        std::size_t seq = 0;
-        std::size_t pos = at + 2;
-        while (pos < command.size() && command[pos] >= '0' && command[pos] <= '9') {
-            seq = seq * 10 + static_cast<std::size_t>(command[pos++] - '0');
-        }
-        if (pos < command.size() && command[pos] == '.' && pos > at + 2) found.push_back(seq);
-    }
-    return found;
-}
 
 class HubPlayer {
 public:
@@ -270,9 +234,9 @@ public:
         for (int k = 0; k < count; ++k) {
             const std::size_t seq = lines_.size();
             if (!first) first = seq;
-            std::string line = "<" + hub->users[user(random_)] + "> m" + std::to_string(seq) + ".";
-            for (int w = words(random_); w > 0; --w) line += " " + std::string(kWords[word(random_)]);
-            bytes += line + "|";
+            std::string text(kWords[word(random_)]);
+            for (int w = words(random_); w > 1; --w) text += " " + std::string(kWords[word(random_)]);
+            bytes += bench::numbered_line(hub->users[user(random_)], seq, text);
             lines_.push_back(SentLine{Clock::now(), hub->index, 0});
             ++interval_.lines_sent;
         }
@@ -504,7 +468,7 @@ private:
             hub.logged_in = true;
             if (hub.role == Role::Stalled && disturbing) hub.reading = false;
         } else if (!command.empty() && command[0] == '<') {
-            for (std::size_t seq : sequence_numbers(command)) {
+            for (std::size_t seq : bench::line_numbers(command)) {
                 if (seq >= lines_.size()) continue;
                 SentLine& line = lines_[seq];
                 const std::uint64_t bit = std::uint64_t{1} << hub.index;
@@ -533,19 +497,13 @@ private:
 // ---- the run ------------------------------------------------------------
 
 bool write_settings(const std::string& folder, const HubPlayer& player) {
-    GlobalState state;
-    apply_defaults(state);
-    for (const SoakHub& soak_hub : player.hubs()) {
-        Hub& hub = *state.hubs.create();
-        hub.settings.address.assign("127.0.0.1:" + std::to_string(soak_hub.port));
-        hub.settings.alias.assign("S" + std::to_string(soak_hub.index));
-        hub.settings.nick.assign(kBotNick);
+    std::vector<bench::HubEntry> entries;
+    for (const SoakHub& hub : player.hubs()) {
         std::uint32_t flags = hub_flag::kGet | hub_flag::kSend | hub_flag::kSaveLog | hub_flag::kChecked;
-        if (soak_hub.role != Role::FloodLimited) flags |= hub_flag::kCanFlood;
-        hub.settings.flags = flags;
-        state.hubs.link_at_tail(hub);
+        if (hub.role != Role::FloodLimited) flags |= hub_flag::kCanFlood;
+        entries.push_back({"127.0.0.1:" + std::to_string(hub.port), "S" + std::to_string(hub.index), flags});
     }
-    return save_settings(state, folder + "/" + kSettingsFileName);
+    return bench::write_bridge_settings(folder, entries, kBotNick);
 }
 
 int logged_in_count(const HubPlayer& player) {
@@ -554,7 +512,7 @@ int logged_in_count(const HubPlayer& player) {
 }
 
 double median(std::vector<double> values) {
-    return percentile(std::move(values), 0.5);
+    return bench::percentile(std::move(values), 0.5);
 }
 
 struct Verdict {
@@ -673,8 +631,8 @@ int run(const Options& options) {
         std::printf("%8.0f %9ld %5d %7d %6.1f %7zu %9zu %8.2f %8.2f %6d %5d\n", interval.end_seconds,
                     interval.process.rss_kb, interval.process.descriptors, interval.process.threads,
                     interval.cpu_share * 100, interval.lines_sent, interval.deliveries,
-                    percentile(interval.latencies_ms, 0.5), percentile(interval.latencies_ms, 0.99),
-                    interval.logged_in, interval.drops);
+                    bench::percentile(interval.latencies_ms, 0.5),
+                    bench::percentile(interval.latencies_ms, 0.99), interval.logged_in, interval.drops);
         std::fflush(stdout);
         intervals.push_back(std::move(interval));
     }
@@ -720,7 +678,7 @@ int run(const Options& options) {
                              threads_last));
         std::vector<double> p99_first, p99_last;
         for (std::size_t k = 0; k < settled.size(); ++k) {
-            (k < half ? p99_first : p99_last).push_back(percentile(settled[k]->latencies_ms, 0.99));
+            (k < half ? p99_first : p99_last).push_back(bench::percentile(settled[k]->latencies_ms, 0.99));
         }
         const double first = median(p99_first), last = median(p99_last);
         verdict.check(last <= 3 * first + options.latency_floor_ms,
@@ -734,7 +692,7 @@ int run(const Options& options) {
     verdict.check(silent.empty(), format("every hub still relaying at the end (%d hubs)%s%s", options.hubs,
                                          silent.empty() ? "" : ": not", silent_text.c_str()));
     verdict.check(alive(pid), "the bridge is alive at the end");
-    const int status = stop_bridge(pid);
+    const int status = test::stop_within(pid, std::chrono::seconds(30));
     verdict.check(status == 0, format("the bridge left on SIGTERM with status %d", status));
 
     std::size_t sent = 0, delivered = 0;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ pid_t spawn_with_output(const std::string& executable, const std::vector<std::st
 
 // Waits for the process to end: its exit status, or 128 plus the signal that ended it.
 int wait_status(pid_t pid);
+
+// Sends SIGTERM and waits up to `timeout` for the process to end, then kills it:
+// its exit status, or 128 plus the signal that ended it.
+int stop_within(pid_t pid, std::chrono::milliseconds timeout);
 
 }  // namespace hw::test
