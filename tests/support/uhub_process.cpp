@@ -25,6 +25,17 @@ sockaddr_in loopback(std::uint16_t port) {
     return address;
 }
 
+bool accepts_connections(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address = loopback(port);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+}  // namespace
+
 // A port the system has free now: bound with port 0, read back, released.
 std::uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -39,22 +50,11 @@ std::uint16_t free_port() {
     return ntohs(address.sin_port);
 }
 
-bool accepts_connections(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address = loopback(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-}  // namespace
-
 bool UhubProcess::installed() {
     return ::access(kExecutable, X_OK) == 0;
 }
 
-UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts)
+UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts, Transport transport)
     : port_(free_port()) {
     std::string users;
     for (const UhubAccount& account : accounts)
@@ -63,12 +63,22 @@ UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& a
     write_file_bytes(folder_.file("acl.conf"), "");
     write_file_bytes(folder_.file("plugins.conf"),
                      "plugin /usr/lib/uhub/mod_auth_simple.so \"file=" + folder_.file("users.conf") + "\"\n");
-    write_file_bytes(folder_.file("uhub.conf"), "server_port=" + std::to_string(port_) +
-                                                    "\nserver_bind_addr=127.0.0.1\nhub_name=" + hub_name +
-                                                    "\nhub_description=loopback test hub\nshow_banner=no\n"
-                                                    "file_acl=" +
-                                                    folder_.file("acl.conf") +
-                                                    "\nfile_plugins=" + folder_.file("plugins.conf") + "\n");
+    std::string config =
+        "server_port=" + std::to_string(port_) + "\nserver_bind_addr=127.0.0.1\nhub_name=" + hub_name +
+        "\nhub_description=loopback test hub\nshow_banner=no\nfile_acl=" + folder_.file("acl.conf") +
+        "\nfile_plugins=" + folder_.file("plugins.conf") + "\n";
+    if (transport == Transport::Tls) {
+        // A self-signed certificate for this run only.
+        const pid_t openssl = spawn_with_output(
+            "/usr/bin/openssl",
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-days", "1",
+             "-keyout", folder_.file("key.pem"), "-out", folder_.file("cert.pem")},
+            folder_.file("openssl.log"));
+        if (openssl < 0 || wait_status(openssl) != 0) throw std::runtime_error("uhub: no test certificate");
+        config += "tls_enable=yes\ntls_require=yes\ntls_certificate=" + folder_.file("cert.pem") +
+                  "\ntls_private_key=" + folder_.file("key.pem") + "\n";
+    }
+    write_file_bytes(folder_.file("uhub.conf"), config);
     pid_ = spawn_with_output(kExecutable, {"-c", folder_.file("uhub.conf"), "-v"}, folder_.file("uhub.log"));
     if (pid_ < 0) throw std::runtime_error("uhub: cannot start");
 }
@@ -79,7 +89,11 @@ UhubProcess::~UhubProcess() {
 }
 
 bool UhubProcess::wait_until_listening() const {
-    return wait_until([&] { return accepts_connections(port_); }, std::chrono::seconds(10));
+    return wait_until_accepting(port_);
+}
+
+bool wait_until_accepting(std::uint16_t port) {
+    return wait_until([&] { return accepts_connections(port); }, std::chrono::seconds(10));
 }
 
 std::string UhubProcess::log() const {

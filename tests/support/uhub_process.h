@@ -1,7 +1,8 @@
 #pragma once
 // A real ADC hub (uhub, a Debian package) for tests: started on loopback on a
 // free port above 1024 with a small configuration in a temporary folder, a
-// users file with registered accounts, and stopped when the test ends.
+// users file with registered accounts, and stopped when the test ends. With TLS
+// it speaks only TLS (adcs://), with a certificate made when it starts.
 
 #include <sys/types.h>
 
@@ -12,6 +13,11 @@
 #include "support/temp_folder.h"
 
 namespace hw::test {
+
+// A port the system has free now, above 1024.
+std::uint16_t free_port();
+// Waits until something on loopback accepts connections on the port; false after 10 s.
+bool wait_until_accepting(std::uint16_t port);
 
 struct UhubAccount {
     std::string level;  // "user" (registered), "op", "admin"
@@ -24,7 +30,10 @@ public:
     static constexpr const char* kExecutable = "/usr/bin/uhub";
     static bool installed();
 
-    UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts);
+    enum class Transport { Plain, Tls };
+
+    UhubProcess(std::string hub_name, const std::vector<UhubAccount>& accounts,
+                Transport transport = Transport::Plain);
     ~UhubProcess();
     UhubProcess(const UhubProcess&) = delete;
     UhubProcess& operator=(const UhubProcess&) = delete;
