@@ -6,21 +6,19 @@
 
 namespace hw {
 
-HeadlessWindow::HeadlessWindow(std::FILE* console, std::FILE* events, std::string caption)
+HeadlessWindow::HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption)
     : console_(console), events_(events), title_(std::move(caption)) {}
 
 void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
     std::string line = hub.settings.address.str();
     line += ": ";
     line += text;
-    std::lock_guard guard(lock_);
     print_line(events_, line);
 }
 
 void HeadlessWindow::append_console_text(std::string_view text) {
     // A console line carries its own line ends, one or two; a terminal shows one.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::lock_guard guard(lock_);
     print_line(console_, text);
 }
 
@@ -38,11 +36,10 @@ void HeadlessWindow::update_title(std::uint32_t logged_in_count) {
     print_line(events_, title_);
 }
 
-void HeadlessWindow::print_line(std::FILE* stream, std::string_view text) {
+void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {
     std::string line = windows1252_to_utf8(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    output.post(std::move(line));
 }
 
 }  // namespace hw

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/headless_window.h"
+#include "console/output_queue.h"
 #include "console/text_codec.h"
 #include "console/window_title.h"
 #include "core/records.h"
@@ -53,29 +55,27 @@ TEST(TextCodec, Windows1252ToUtf8) {
     }
 }
 
+// An output queue writing into a temporary file.
 class FileOutput {
 public:
-    FileOutput() : file_(std::tmpfile()) {}
-    ~FileOutput() { std::fclose(file_); }
-    FileOutput(const FileOutput&) = delete;
-    FileOutput& operator=(const FileOutput&) = delete;
-
-    std::FILE* file() const { return file_; }
-    std::string text() const {
-        std::rewind(file_);
+    OutputQueue& output() { return output_; }
+    std::string text() {
+        EXPECT_TRUE(output_.drain(10000));
+        std::rewind(file_.get());
         std::string text;
-        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += static_cast<char>(c);
+        for (int c = std::fgetc(file_.get()); c != EOF; c = std::fgetc(file_.get())) text += static_cast<char>(c);
         return text;
     }
 
 private:
-    std::FILE* file_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{std::tmpfile(), &std::fclose};
+    OutputQueue output_{fileno(file_.get())};  // stopped before the file closes
 };
 
 TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     FileOutput console;
     FileOutput events;
-    HeadlessWindow window(console.file(), events.file(), "Hubweaver");
+    HeadlessWindow window(console.output(), events.output(), "Hubweaver");
     Hub hub;
     hub.settings.address.assign("h\xE9:411");
     hub.settings.flags.store(hub_flag::kGet | hub_flag::kChecked);
