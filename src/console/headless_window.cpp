@@ -6,8 +6,9 @@
 
 namespace hw {
 
-HeadlessWindow::HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption)
-    : console_(console), events_(events), title_(std::move(caption)) {}
+HeadlessWindow::HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
+                               const std::atomic<std::uint32_t>& logged_in_count)
+    : console_(console), events_(events), logged_in_count_(logged_in_count), title_(std::move(caption)) {}
 
 void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
     std::string line = hub.settings.address.str();
@@ -30,9 +31,9 @@ void HeadlessWindow::uncheck_hub_item(Hub& hub) {
     hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_relaxed);
 }
 
-void HeadlessWindow::update_title(std::uint32_t logged_in_count) {
+void HeadlessWindow::update_title() {
     std::lock_guard guard(lock_);
-    title_ = title_with_count(logged_in_count, title_);
+    title_ = title_with_count(logged_in_count_.load(), title_);
     print_line(events_, title_);
 }
 

@@ -6,6 +6,8 @@
 // to show; unchecking a hub clears its checked flag, as the hub list's change
 // handler does in the window.
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -16,21 +18,24 @@ namespace hw {
 
 class HeadlessWindow final : public WindowOperations {
 public:
-    // `console` takes the console lines, `events` the status texts and titles.
-    HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption);
+    // `console` takes the console lines, `events` the status texts and titles;
+    // titles show `logged_in_count`.
+    HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
+                   const std::atomic<std::uint32_t>& logged_in_count);
 
     void set_status_text(const Hub& hub, std::string_view text) override;
     void append_console_text(std::string_view text) override;
     void add_to_hub_selector(Hub& hub, std::string_view address) override;
     void remove_from_hub_selector(const Hub& hub) override;
     void uncheck_hub_item(Hub& hub) override;
-    void update_title(std::uint32_t logged_in_count) override;
+    void update_title() override;
 
 private:
     static void print_line(OutputQueue& output, std::string_view text);
 
     OutputQueue& console_;
     OutputQueue& events_;
+    const std::atomic<std::uint32_t>& logged_in_count_;
     std::mutex lock_;  // guards title_
     std::string title_;
 };

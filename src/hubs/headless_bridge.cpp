@@ -12,7 +12,7 @@ namespace hw {
 HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& folder)
     : console_output_(STDOUT_FILENO),
       events_output_(STDERR_FILENO),
-      window_(console_output_, events_output_, std::string(kWindowCaption)),
+      window_(console_output_, events_output_, std::string(kWindowCaption), state.logged_in_count),
       logs_(state.settings, folder, clock_.local_time()),
       bridge_{state, window_, clock_, logs_, word_lists_},
       workers_(bridge_, network_) {}

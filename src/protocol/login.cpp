@@ -60,9 +60,8 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
 
 // Counts the hub as logged in unless it already was, then refreshes the title.
 void count_login(Bridge& bridge, std::uint32_t state_before) {
-    std::uint32_t count = bridge.state.logged_in_count.load(std::memory_order_acquire);
-    if (!is_logged_in(state_before)) count = bridge.state.logged_in_count.fetch_add(1) + 1;
-    bridge.window.update_title(count);
+    if (!is_logged_in(state_before)) bridge.state.logged_in_count.fetch_add(1);
+    bridge.window.update_title();
 }
 
 void clear_echo_fields(GlobalState& state) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -75,7 +76,8 @@ private:
 TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     FileOutput console;
     FileOutput events;
-    HeadlessWindow window(console.output(), events.output(), "Hubweaver");
+    std::atomic<std::uint32_t> logged_in_count{0};
+    HeadlessWindow window(console.output(), events.output(), "Hubweaver", logged_in_count);
     Hub hub;
     hub.settings.address.assign("h\xE9:411");
     hub.settings.flags.store(hub_flag::kGet | hub_flag::kChecked);
@@ -83,8 +85,10 @@ TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     window.append_console_text("[14:05] [A]: caf\xE9\r\n");
     window.append_console_text("[14:05] [A]: Connected\r\n\r\n");
     window.set_status_text(hub, "Connecting ...");
-    window.update_title(1);
-    window.update_title(0);
+    logged_in_count = 1;
+    window.update_title();
+    logged_in_count = 0;
+    window.update_title();
     window.add_to_hub_selector(hub, "h:411");
     window.remove_from_hub_selector(hub);
     window.uncheck_hub_item(hub);

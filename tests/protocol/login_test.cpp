@@ -313,6 +313,28 @@ TEST(Login, HubNameIsStoredAndThePrefixRecomputed) {
     }
 }
 
+// Two hubs log in at the same moment: hub B is counted and its title shown while
+// hub A's title update is still on its way. The last title shows both.
+TEST(Login, TitleShowsTheCountAsItIsWhenBuilt) {
+    test::TestBridge t;
+    Hub& a = t.add_hub("a:411");
+    Hub& b = t.add_hub("b:411");
+    for (Hub* hub : {&a, &b}) {
+        hub->state = hub_state::kConnected;
+        hub->current_nick.assign("bot");
+    }
+    bool b_logged_in = false;
+    t.window.during_call = [&](RecordingWindow::Kind kind) {
+        if (kind != RecordingWindow::Kind::UpdateTitle || b_logged_in) return;
+        b_logged_in = true;
+        handle_command(t.bridge, b, "$Hello bot|");
+    };
+    handle_command(t.bridge, a, "$Hello bot|");
+    EXPECT_TRUE(b_logged_in);
+    EXPECT_EQ(t.state.logged_in_count.load(), 2u);
+    EXPECT_EQ(t.window.title(), "[ 2 ] Hubweaver");
+}
+
 // A reply that does not fit behind what is queued is not queued at all, and the
 // connection is dropped, since the hub waits for it: the state, the logged-in
 // count and the status text stay as they were.
