@@ -13,11 +13,16 @@
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "hubs/headless_bridge.h"
+#include "platform/broken_pipe.h"
 #include "platform/socket.h"
 #include "platform/stop_signal.h"
 #include "ui/window_bridge.h"
 
 namespace {
+
+// How long the output may take to write what waits once the settings are saved:
+// a stop signal ends the process within a second even when nobody reads it.
+constexpr int kOutputDrainMs = 500;
 
 // Runs the bridge without a display until SIGINT or SIGTERM, then saves.
 int run_headless(hw::GlobalState& state) {
@@ -25,6 +30,7 @@ int run_headless(hw::GlobalState& state) {
     auto* bridge = new hw::HeadlessBridge(state, ".");
     bridge->run_until_stop_signal();
     hw::save_settings(state);
+    bridge->drain_output(kOutputDrainMs);
     return 0;
 }
 
@@ -44,6 +50,7 @@ int run_window(int& argc, char** argv, hw::GlobalState& state) {
 
 int main(int argc, char** argv) {
     hw::platform::block_stop_signals();
+    hw::platform::ignore_broken_pipe();
     hw::platform::raise_descriptor_limit();
     const hw::CommandLine line = hw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {

@@ -6,21 +6,20 @@
 
 namespace hw {
 
-HeadlessWindow::HeadlessWindow(std::FILE* console, std::FILE* events, std::string caption)
-    : console_(console), events_(events), title_(std::move(caption)) {}
+HeadlessWindow::HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
+                               const std::atomic<std::uint32_t>& logged_in_count)
+    : console_(console), events_(events), logged_in_count_(logged_in_count), title_(std::move(caption)) {}
 
 void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
     std::string line = hub.settings.address.str();
     line += ": ";
     line += text;
-    std::lock_guard guard(lock_);
     print_line(events_, line);
 }
 
 void HeadlessWindow::append_console_text(std::string_view text) {
     // A console line carries its own line ends, one or two; a terminal shows one.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::lock_guard guard(lock_);
     print_line(console_, text);
 }
 
@@ -32,17 +31,16 @@ void HeadlessWindow::uncheck_hub_item(Hub& hub) {
     hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_relaxed);
 }
 
-void HeadlessWindow::update_title(std::uint32_t logged_in_count) {
+void HeadlessWindow::update_title() {
     std::lock_guard guard(lock_);
-    title_ = title_with_count(logged_in_count, title_);
+    title_ = title_with_count(logged_in_count_.load(), title_);
     print_line(events_, title_);
 }
 
-void HeadlessWindow::print_line(std::FILE* stream, std::string_view text) {
+void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {
     std::string line = windows1252_to_utf8(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    output.post(std::move(line));
 }
 
 }  // namespace hw

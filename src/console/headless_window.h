@@ -1,36 +1,42 @@
 #pragma once
 // The window operations when the bridge runs without a display: console lines go
 // to standard output and status texts and titles to standard error, one per line,
-// converted from Windows-1252 to UTF-8. There is no hub selector and no hub list
+// converted from Windows-1252 to UTF-8, each through its output queue, so a
+// reader that stops reading never holds up a worker. There is no hub selector and no hub list
 // to show; unchecking a hub clears its checked flag, as the hub list's change
 // handler does in the window.
 
-#include <cstdio>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "console/output_queue.h"
 #include "console/window_operations.h"
 
 namespace hw {
 
 class HeadlessWindow final : public WindowOperations {
 public:
-    // `console` takes the console lines, `events` the status texts and titles.
-    HeadlessWindow(std::FILE* console, std::FILE* events, std::string caption);
+    // `console` takes the console lines, `events` the status texts and titles;
+    // titles show `logged_in_count`.
+    HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
+                   const std::atomic<std::uint32_t>& logged_in_count);
 
     void set_status_text(const Hub& hub, std::string_view text) override;
     void append_console_text(std::string_view text) override;
     void add_to_hub_selector(Hub& hub, std::string_view address) override;
     void remove_from_hub_selector(const Hub& hub) override;
     void uncheck_hub_item(Hub& hub) override;
-    void update_title(std::uint32_t logged_in_count) override;
+    void update_title() override;
 
 private:
-    void print_line(std::FILE* stream, std::string_view text);
+    static void print_line(OutputQueue& output, std::string_view text);
 
-    std::FILE* const console_;
-    std::FILE* const events_;
-    std::mutex lock_;  // keeps whole lines apart and guards title_
+    OutputQueue& console_;
+    OutputQueue& events_;
+    const std::atomic<std::uint32_t>& logged_in_count_;
+    std::mutex lock_;  // guards title_
     std::string title_;
 };
 

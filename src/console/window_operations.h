@@ -6,7 +6,6 @@
 // an index that can go stale, so calls about a deleted hub touch nothing else.
 // Texts are bytes in Windows-1252; an implementation converts at its own edge.
 
-#include <cstdint>
 #include <string_view>
 
 namespace hw {
@@ -33,8 +32,10 @@ public:
     // Unticks the hub's item in the hub list (its change handler then runs).
     virtual void uncheck_hub_item(Hub& hub) = 0;
     // Shows the number of hubs the bot is logged in to in the window title
-    // (title_with_count, console/window_title.h).
-    virtual void update_title(std::uint32_t logged_in_count) = 0;
+    // (title_with_count, console/window_title.h). The count is read from
+    // `logged_in_count` when the title is built, so when two hubs log in or out
+    // at once the last title shows the newest count.
+    virtual void update_title() = 0;
 };
 
 }  // namespace hw

@@ -35,8 +35,12 @@ bool DataPump::receive() {
             console_verbose(bridge_, hub_, data);
             bridge_.logs.log_received(hub_, data);
         }
-        received_.add(data.size(), [&](std::string_view command) { handle_command(bridge_, hub_, command); });
-        // A command the handler set (Drop, Connect) is acted on at once.
+        // A command set by the handler or the user (Drop, Connect) is acted on at
+        // once: no later command, not even of the same chunk, is handled.
+        received_.add(data.size(), [&](std::string_view command) {
+            handle_command(bridge_, hub_, command);
+            return hub_.command.load() == WorkerCommand::Run;
+        });
         if (hub_.command.load() != WorkerCommand::Run) return true;
     } while (network_.pending(socket_) > 0);
     return true;

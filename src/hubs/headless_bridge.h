@@ -1,6 +1,7 @@
 #pragma once
 // The bridge without a window: console lines to standard output, status texts
-// and titles to standard error, every checked hub connected at start, the date
+// and titles to standard error (each through its output queue), every checked
+// hub connected at start, the date
 // texts refreshed once a second until SIGINT or SIGTERM. The caller then saves
 // the settings and ends the process without waiting for any worker, so this
 // object is never destroyed while workers use it.
@@ -9,6 +10,7 @@
 
 #include "console/day_logs.h"
 #include "console/headless_window.h"
+#include "console/output_queue.h"
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
@@ -29,9 +31,13 @@ public:
     // Computes the prefixes, connects every checked hub, then refreshes the date
     // texts once a second until a stop signal arrives (blocked by the caller).
     void run_until_stop_signal();
+    // Gives the output queues at most `timeout_ms` to write what waits.
+    void drain_output(int timeout_ms);
 
 private:
     platform::SystemClock clock_;
+    OutputQueue console_output_;
+    OutputQueue events_output_;
     HeadlessWindow window_;
     DayLogs logs_;
     WordListCache word_lists_;

@@ -162,8 +162,15 @@ WorkerPass HubWorker::wait_step() {
 }
 
 WorkerPass HubWorker::end_worker() {
-    hub_.command.store(WorkerCommand::Run);
+    // The mailbox is left idle, unless the user wrote Connect meanwhile: that is served.
+    WorkerCommand seen = hub_.command.load();
+    while (seen != WorkerCommand::Connect && !hub_.command.compare_exchange_weak(seen, WorkerCommand::Run)) {
+    }
+    if (seen == WorkerCommand::Connect) return WorkerPass{};
     hub_.worker_running.store(false);
+    // A Connect written before the flag was cleared found this worker still
+    // running and started none: this worker takes it on, unless one was started.
+    if (hub_.command.load() == WorkerCommand::Connect && !hub_.worker_running.exchange(true)) return WorkerPass{};
     return WorkerPass{true, {}};
 }
 
@@ -183,7 +190,7 @@ void HubWorker::lower_logged_in_count() {
     std::uint32_t count = bridge_.state.logged_in_count.load();
     while (count > 0 && !bridge_.state.logged_in_count.compare_exchange_weak(count, count - 1)) {
     }
-    if (count > 0) bridge_.window.update_title(count - 1);
+    if (count > 0) bridge_.window.update_title();
 }
 
 void HubWorker::close_socket() {

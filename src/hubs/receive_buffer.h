@@ -26,6 +26,8 @@ public:
 
     // Takes `count` bytes just received into room(), hands every complete command
     // to `handle` in arrival order (each view ends with its "|"), and keeps the rest.
+    // `handle` returns whether to go on: once it says no, nothing more is handed
+    // over and every byte not handed over is thrown away (the connection is ending).
     template <class Handle>
     void add(std::size_t count, Handle&& handle) {
         const std::size_t first_new = length_;
@@ -34,7 +36,10 @@ public:
         // Only the new bytes can hold a "|": the held ones were searched before.
         for (std::size_t pos = first_new; pos < length_; ++pos) {
             if (bytes_[pos] != '|') continue;
-            handle(std::string_view(bytes_.data() + start, pos + 1 - start));
+            if (!handle(std::string_view(bytes_.data() + start, pos + 1 - start))) {
+                length_ = 0;
+                return;
+            }
             start = pos + 1;
         }
         if (start > 0) {

@@ -35,11 +35,19 @@ std::string_view copy_of(const FixedText<50>& text, ShortText& area) {
     return {area.data(), text.copy_to(area.data())};
 }
 
+// Queues one login reply whole. A reply that does not fit drops the connection
+// instead: the hub waits for it, so the login would stall, and the state must not
+// claim a step (a key, the client information, the password) that was never sent.
 template <class Build>
-bool send_reply(Hub& hub, Build&& build) {
-    HubReply reply(hub);
-    build(reply);
-    return reply.queue();
+bool send_reply_or_drop(Hub& hub, Build&& build) {
+    bool queued = false;
+    {
+        HubReply reply(hub);
+        build(reply);
+        queued = reply.queue();
+    }
+    if (!queued) hub.command.store(WorkerCommand::Drop, std::memory_order_release);
+    return queued;
 }
 
 // Sets `add` and clears `remove` in one atomic step; returns the state before.
@@ -52,9 +60,8 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
 
 // Counts the hub as logged in unless it already was, then refreshes the title.
 void count_login(Bridge& bridge, std::uint32_t state_before) {
-    std::uint32_t count = bridge.state.logged_in_count.load(std::memory_order_acquire);
-    if (!is_logged_in(state_before)) count = bridge.state.logged_in_count.fetch_add(1) + 1;
-    bridge.window.update_title(count);
+    if (!is_logged_in(state_before)) bridge.state.logged_in_count.fetch_add(1);
+    bridge.window.update_title();
 }
 
 void clear_echo_fields(GlobalState& state) {
@@ -80,7 +87,7 @@ void answer_lock(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
     std::string_view nick = copy_of(hub.settings.nick, nick_area);
     if (nick.empty()) nick = kDefaultNick;
 
-    const bool queued = send_reply(hub, [&](HubReply& reply) {
+    send_reply_or_drop(hub, [&](HubReply& reply) {
         if (text.starts_with(kExtendedLock)) reply.put(kSupportsLine);
         if (lock.size() >= kMinimumLockForKey) {
             reply.put("$Key ");
@@ -92,8 +99,6 @@ void answer_lock(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
         reply.put('|');
     });
     hub.current_nick.assign(nick);
-    // A lock left unanswered (its key too long for the queue) would stall the login.
-    if (!queued) hub.command.store(WorkerCommand::Drop, std::memory_order_release);
 }
 
 void take_client_nick(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
@@ -123,7 +128,7 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
     const std::string_view share(digits.data(), digits.size());
     const bool supports_in = (hub.load_state() & hub_state::kSupportsIn) != 0;
 
-    send_reply(hub, [&](HubReply& reply) {
+    const bool queued = send_reply_or_drop(hub, [&](HubReply& reply) {
         reply.put("$Version 1,0091|$GetNickList|");
         if (supports_in) {
             reply.put("$IN ");
@@ -143,6 +148,7 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
             reply.put("$|");
         }
     });
+    if (!queued) return;
 
     const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
     bridge.window.set_status_text(hub, "Connected, normal user");
@@ -161,7 +167,7 @@ void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/)
 void answer_get_pass(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
     ShortText password_area{};
     const std::string_view password = copy_of(hub.settings.password, password_area);
-    send_reply(hub, [&](HubReply& reply) {
+    send_reply_or_drop(hub, [&](HubReply& reply) {
         reply.put("$MyPass ");
         reply.put(password);
         reply.put('|');

@@ -2,7 +2,9 @@
 // The client side of the login and the commands that keep the hub record
 // current: each answers one received command (given with its closing '|').
 // Replies go to the hub's own SendBuffer, each queued whole under the hub's
-// SendLock taken for that reply alone; window calls come after its release.
+// SendLock taken for that reply alone; window calls come after its release. A
+// reply that does not fit behind what is queued is not queued at all and drops
+// the connection, since the hub waits for it.
 
 #include <string_view>
 
@@ -15,15 +17,14 @@ struct Hub;
 inline constexpr std::string_view kDefaultNick = "Hubweaver";
 
 // "$Lock ...": the extensions line (for "$Lock EXTEND"), the key (for a lock of
-// 3 or more bytes) and "$ValidateNick "; the login nick becomes current. A key
-// too long for the queue drops the connection with nothing queued.
+// 3 or more bytes) and "$ValidateNick "; the login nick becomes current.
 void answer_lock(Bridge& bridge, Hub& hub, std::string_view command);
 // "$ClientNick ": the hub's nick for the bot becomes current.
 void take_client_nick(Bridge& bridge, Hub& hub, std::string_view command);
 // "$Supports ": notes whether the hub speaks the "$IN" client information.
 void note_supports(Bridge& bridge, Hub& hub, std::string_view command);
-// "$Hello": the version, nick-list request and client information; the hub is
-// logged in from now on.
+// "$Hello": the version, nick-list request and client information; once they
+// are queued the hub is logged in.
 void answer_hello(Bridge& bridge, Hub& hub, std::string_view command);
 // "$ValidateDenide", "$ForceMove": the worker drops the connection and reconnects later.
 void drop_connection(Bridge& bridge, Hub& hub, std::string_view command);

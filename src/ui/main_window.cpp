@@ -125,6 +125,8 @@ void MainWindow::update_title(std::uint32_t logged_in_count) {
     tray_->follow_title(title);
 }
 
+void MainWindow::refresh_title() { update_title(state_.logged_in_count.load()); }
+
 void MainWindow::save_settings_now() {
     if (save_settings(state_, settings_path_))
         message_box(*this, "Save settings", "Settings saved successfully");

@@ -59,6 +59,8 @@ public:
 
     // "[ ", the count, " ] ", then the title without its old count part.
     void update_title(std::uint32_t logged_in_count);
+    // The same with the logged-in count as it is now.
+    void refresh_title();
 
     // Ends the program: the timer stops and the window closes (result 0).
     void reject() override;

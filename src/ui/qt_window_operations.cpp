@@ -45,8 +45,8 @@ void QtWindowOperations::uncheck_hub_item(Hub& hub) {
     queue([this, hub = &hub] { window_.hubs_page().uncheck_hub(*hub); });
 }
 
-void QtWindowOperations::update_title(std::uint32_t logged_in_count) {
-    queue([this, logged_in_count] { window_.update_title(logged_in_count); });
+void QtWindowOperations::update_title() {
+    queue([this] { window_.refresh_title(); });
 }
 
 }  // namespace hw::ui

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -184,7 +186,8 @@ TEST(ConsoleTrim, KeepsTheConsoleBelowItsLimit) {
 }
 
 TEST(ConsoleTrim, WindowKeepsTheNewestText) {
-    test::RecordingWindow window;
+    const std::atomic<std::uint32_t> no_logins{0};
+    test::RecordingWindow window(no_logins);
     std::string old_text;
     for (std::size_t i = 0; i < 65500; ++i) old_text += static_cast<char>('a' + i % 26);
     window.append_console_text(old_text);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/headless_window.h"
+#include "console/output_queue.h"
 #include "console/text_codec.h"
 #include "console/window_title.h"
 #include "core/records.h"
@@ -53,29 +56,28 @@ TEST(TextCodec, Windows1252ToUtf8) {
     }
 }
 
+// An output queue writing into a temporary file.
 class FileOutput {
 public:
-    FileOutput() : file_(std::tmpfile()) {}
-    ~FileOutput() { std::fclose(file_); }
-    FileOutput(const FileOutput&) = delete;
-    FileOutput& operator=(const FileOutput&) = delete;
-
-    std::FILE* file() const { return file_; }
-    std::string text() const {
-        std::rewind(file_);
+    OutputQueue& output() { return output_; }
+    std::string text() {
+        EXPECT_TRUE(output_.drain(10000));
+        std::rewind(file_.get());
         std::string text;
-        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += static_cast<char>(c);
+        for (int c = std::fgetc(file_.get()); c != EOF; c = std::fgetc(file_.get())) text += static_cast<char>(c);
         return text;
     }
 
 private:
-    std::FILE* file_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{std::tmpfile(), &std::fclose};
+    OutputQueue output_{fileno(file_.get())};  // stopped before the file closes
 };
 
 TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     FileOutput console;
     FileOutput events;
-    HeadlessWindow window(console.file(), events.file(), "Hubweaver");
+    std::atomic<std::uint32_t> logged_in_count{0};
+    HeadlessWindow window(console.output(), events.output(), "Hubweaver", logged_in_count);
     Hub hub;
     hub.settings.address.assign("h\xE9:411");
     hub.settings.flags.store(hub_flag::kGet | hub_flag::kChecked);
@@ -83,8 +85,10 @@ TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     window.append_console_text("[14:05] [A]: caf\xE9\r\n");
     window.append_console_text("[14:05] [A]: Connected\r\n\r\n");
     window.set_status_text(hub, "Connecting ...");
-    window.update_title(1);
-    window.update_title(0);
+    logged_in_count = 1;
+    window.update_title();
+    logged_in_count = 0;
+    window.update_title();
     window.add_to_hub_selector(hub, "h:411");
     window.remove_from_hub_selector(hub);
     window.uncheck_hub_item(hub);

@@ -159,6 +159,34 @@ TEST(DataPump, RawDataShownAndLoggedWithShowEverything) {
     }
 }
 
+// Once a command ends the connection, the rest of what was received, even of the
+// same chunk, is not handled: the chat line after it is neither shown nor relayed.
+TEST(DataPump, NoCommandIsHandledAfterOneThatEndsTheConnection) {
+    struct Case {
+        const char* name;
+        std::string chunk;
+        WorkerCommand command_after;
+        bool chat_shown;
+    };
+    const Case cases[] = {
+        {"nick rejected", "$ValidateDenide bot|<alice> hi|", WorkerCommand::Drop, false},
+        {"moved away", "$ForceMove elsewhere:411|<alice> hi|", WorkerCommand::Drop, false},
+        {"nothing ends it", "$Junk|<alice> hi|", WorkerCommand::Run, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpRig rig;
+        rig.t.state.settings.options.fetch_or(option::kUpdateWindow);
+        rig.hub.state = hub_state::kConnected | hub_state::kNormalUser | hub_state::kFirstChatSeen;
+        rig.hub.settings.flags.fetch_or(hub_flag::kGet);
+        rig.network.incoming = {c.chunk};
+        rig.pump.pass();
+        EXPECT_EQ(rig.hub.command.load(), c.command_after);
+        EXPECT_EQ(rig.t.window.console().find("<alice> hi") != std::string::npos, c.chat_shown)
+            << rig.t.window.console();
+    }
+}
+
 TEST(DataPump, ClosedOrFailedReceiveIsALoss) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "receive failed" : "hub closed");

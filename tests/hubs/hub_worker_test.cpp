@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hubs/hub_workers.h"
 #include "platform/socket_errors.h"
 #include "support/fake_network.h"
 #include "support/temp_folder.h"
@@ -224,6 +225,32 @@ TEST(HubWorker, UserDisconnectEndsTheWorkerEvenWhenChecked) {
     EXPECT_NE(rig.global_log().find("Disconnected"), std::string::npos);
     EXPECT_FALSE(rig.hub.worker_running.load());
     EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Run);
+}
+
+// The user clicks Connect again while the worker ends a user disconnect (during
+// one of its last window calls): the worker still runs, so no other is started,
+// and it serves the Connect itself.
+TEST(HubWorker, ConnectWrittenWhileTheWorkerEndsIsServed) {
+    for (const Kind last_calls : {Kind::UpdateTitle, Kind::StatusText, Kind::RemoveFromHubSelector}) {
+        SCOPED_TRACE(static_cast<int>(last_calls));
+        WorkerRig rig;
+        rig.connect_and_log_in();
+        HubWorkers workers(rig.t.bridge, rig.network);
+        bool clicked = false;
+        rig.t.window.during_call = [&](Kind call) {
+            if (call != last_calls || clicked) return;
+            clicked = true;
+            workers.toggle_connection(rig.hub);
+        };
+        rig.hub.command = WorkerCommand::Connect;
+        EXPECT_FALSE(rig.step().ended);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+        EXPECT_TRUE(rig.hub.worker_running.load());
+        rig.step();
+        EXPECT_EQ(rig.network.connects.size(), 2u);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
+    }
 }
 
 TEST(HubWorker, ConnectWhileConnectingDisconnectsRightAfterTheConnection) {

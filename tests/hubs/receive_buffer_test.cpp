@@ -19,7 +19,10 @@ std::vector<std::string> frame(ReceiveBuffer& buffer, const std::vector<std::str
             const auto room = buffer.room();
             const std::size_t n = std::min(room.size(), chunk.size() - done);
             std::copy_n(chunk.data() + done, n, room.data());
-            buffer.add(n, [&](std::string_view command) { commands.emplace_back(command); });
+            buffer.add(n, [&](std::string_view command) {
+                commands.emplace_back(command);
+                return true;
+            });
             done += n;
         }
     }
@@ -60,6 +63,20 @@ TEST(ReceiveBuffer, OverlongCommandLosesItsHead) {
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0], "zzzzzend|");
     EXPECT_EQ(commands[1], "$Next|");
+}
+
+TEST(ReceiveBuffer, NothingIsHandedOverOnceTheHandlerSaysStop) {
+    ReceiveBuffer buffer;
+    const std::string chunk = "$ValidateDenide bot|<alice> hi|<bo";
+    const auto room = buffer.room();
+    std::copy(chunk.begin(), chunk.end(), room.data());
+    std::vector<std::string> commands;
+    buffer.add(chunk.size(), [&](std::string_view command) {
+        commands.emplace_back(command);
+        return false;
+    });
+    EXPECT_EQ(commands, std::vector<std::string>{"$ValidateDenide bot|"});
+    EXPECT_EQ(buffer.length(), 0u);
 }
 
 }  // namespace

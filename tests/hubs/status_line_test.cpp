@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <vector>
 
 #include "core/records.h"
@@ -44,7 +46,8 @@ TEST(StatusLine, ShownForTheHubItIsAbout) {
     Hub hub;
     hub.state.store(kSocketError);
     hub.last_error.store(10060);
-    test::RecordingWindow window;
+    const std::atomic<std::uint32_t> no_logins{0};
+    test::RecordingWindow window(no_logins);
     show_status_line(window, hub);
     const auto calls = window.calls();
     ASSERT_EQ(calls.size(), 1u);

@@ -313,31 +313,60 @@ TEST(Login, HubNameIsStoredAndThePrefixRecomputed) {
     }
 }
 
-// A reply that does not fit behind what is queued is not queued at all; a key
-// that does not fit also drops the connection, since the hub waits for it.
+// Two hubs log in at the same moment: hub B is counted and its title shown while
+// hub A's title update is still on its way. The last title shows both.
+TEST(Login, TitleShowsTheCountAsItIsWhenBuilt) {
+    test::TestBridge t;
+    Hub& a = t.add_hub("a:411");
+    Hub& b = t.add_hub("b:411");
+    for (Hub* hub : {&a, &b}) {
+        hub->state = hub_state::kConnected;
+        hub->current_nick.assign("bot");
+    }
+    bool b_logged_in = false;
+    t.window.during_call = [&](RecordingWindow::Kind kind) {
+        if (kind != RecordingWindow::Kind::UpdateTitle || b_logged_in) return;
+        b_logged_in = true;
+        handle_command(t.bridge, b, "$Hello bot|");
+    };
+    handle_command(t.bridge, a, "$Hello bot|");
+    EXPECT_TRUE(b_logged_in);
+    EXPECT_EQ(t.state.logged_in_count.load(), 2u);
+    EXPECT_EQ(t.window.title(), "[ 2 ] Hubweaver");
+}
+
+// A reply that does not fit behind what is queued is not queued at all, and the
+// connection is dropped, since the hub waits for it: the state, the logged-in
+// count and the status text stay as they were.
 TEST(Login, RepliesThatDoNotFit) {
     struct FitCase {
         const char* name;
         std::size_t queued_before;
         std::string command;
         bool fits;
-        WorkerCommand command_after;
+        std::uint32_t state_after;
+        std::vector<std::string> status;
     };
     // Every key byte of this lock but the first is 0 and escapes to 10 bytes: 991 bytes of key.
     const std::string zero_key_lock = "$Lock " + std::string(100, 'a') + " Pk=x|";
-    const std::size_t reply = std::string("$Key |$ValidateNick bot|").size() + 991;
+    const std::size_t key_reply = std::string("$Key |$ValidateNick bot|").size() + 991;
+    const std::size_t hello_reply = kHelloReply.size() + kMyInfo.size();
     const FitCase cases[] = {
-        {"key fits exactly", kSendQueueLimit - reply, zero_key_lock, true, WorkerCommand::Run},
-        {"key one byte short", kSendQueueLimit - reply + 1, zero_key_lock, false, WorkerCommand::Drop},
-        {"lock of thousands of bytes", 0, "$Lock " + std::string(5000, 'z') + "|", false,
-         WorkerCommand::Drop},
-        {"password one byte short", kSendQueueLimit - 12, "$GetPass|", false, WorkerCommand::Run},
-        {"password fits exactly", kSendQueueLimit - 13, "$GetPass|", true, WorkerCommand::Run},
+        {"key fits exactly", kSendQueueLimit - key_reply, zero_key_lock, true, kConnected, {}},
+        {"key one byte short", kSendQueueLimit - key_reply + 1, zero_key_lock, false, kConnected, {}},
+        {"lock of thousands of bytes", 0, "$Lock " + std::string(5000, 'z') + "|", false, kConnected, {}},
+        {"client information fits exactly", kSendQueueLimit - hello_reply, "$Hello bot|", true, kNormal,
+         {"Connected, normal user"}},
+        {"client information one byte short", kSendQueueLimit - hello_reply + 1, "$Hello bot|", false,
+         kConnected, {}},
+        {"password fits exactly", kSendQueueLimit - 13, "$GetPass|", true, kConnected, {}},
+        {"password one byte short", kSendQueueLimit - 12, "$GetPass|", false, kConnected, {}},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoginBench b;
         b.hub_.settings.nick.assign("bot");
+        b.hub_.current_nick.assign("bot");
         b.hub_.settings.password.assign("pass");
         const std::string before = c.queued_before == 0 ? "" : test::filler_command(c.queued_before);
         test::set_queue(b.hub_, before);
@@ -346,7 +375,10 @@ TEST(Login, RepliesThatDoNotFit) {
         EXPECT_EQ(after.size() > before.size(), c.fits);
         EXPECT_EQ(after.substr(0, before.size()), before);
         EXPECT_LE(after.size(), kSendQueueLimit);
-        EXPECT_EQ(b.hub_.command.load(), c.command_after);
+        EXPECT_EQ(b.hub_.command.load(), c.fits ? WorkerCommand::Run : WorkerCommand::Drop);
+        EXPECT_EQ(b.hub_.state.load(), c.state_after);
+        EXPECT_EQ(b.t_.state.logged_in_count.load(), c.state_after == kNormal ? 1u : 0u);
+        EXPECT_EQ(b.t_.window.texts(RecordingWindow::Kind::StatusText), c.status);
     }
 }
 

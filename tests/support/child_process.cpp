@@ -11,20 +11,41 @@ extern char** environ;
 
 namespace hw::test {
 
-pid_t spawn_with_output(const std::string& executable, const std::vector<std::string>& arguments,
-                        const std::string& output) {
+namespace {
+
+// Starts `executable` with the descriptors `prepare` sets up.
+template <class Prepare>
+pid_t spawn_prepared(const std::string& executable, const std::vector<std::string>& arguments,
+                     Prepare&& prepare) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    prepare(actions);
     pid_t pid = -1;
     if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+}  // namespace
+
+pid_t spawn_with_output(const std::string& executable, const std::vector<std::string>& arguments,
+                        const std::string& output) {
+    return spawn_prepared(executable, arguments, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    });
+}
+
+pid_t spawn_with_console(const std::string& executable, const std::vector<std::string>& arguments,
+                         int console, const std::string& events) {
+    return spawn_prepared(executable, arguments, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, console, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, events.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    });
 }
 
 namespace {

@@ -7,7 +7,8 @@
 namespace hw::test {
 
 LiveBridge::LiveBridge(WindowOperations* other_window)
-    : logs(state.settings, folder.path(), clock.local_time()),
+    : window(state.logged_in_count),
+      logs(state.settings, folder.path(), clock.local_time()),
       bridge{state, other_window != nullptr ? *other_window : window, clock, logs, word_lists},
       workers(bridge, network) {
     apply_defaults(state);

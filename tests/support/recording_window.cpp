@@ -13,10 +13,12 @@ void RecordingWindow::record(Call call) {
 }
 
 void RecordingWindow::set_status_text(const Hub& hub, std::string_view text) {
+    start_call(Kind::StatusText);
     record({Kind::StatusText, &hub, std::string(text)});
 }
 
 void RecordingWindow::append_console_text(std::string_view text) {
+    start_call(Kind::ConsoleText);
     std::lock_guard guard(lock_);
     calls_.push_back({Kind::ConsoleText, nullptr, std::string(text)});
     console_.erase(0, console_trim_length(console_.size(), text.size()));
@@ -24,12 +26,14 @@ void RecordingWindow::append_console_text(std::string_view text) {
 }
 
 void RecordingWindow::add_to_hub_selector(Hub& hub, std::string_view address) {
+    start_call(Kind::AddToHubSelector);
     std::lock_guard guard(lock_);
     calls_.push_back({Kind::AddToHubSelector, &hub, std::string(address)});
     hub_selector_.push_back(&hub);
 }
 
 void RecordingWindow::remove_from_hub_selector(const Hub& hub) {
+    start_call(Kind::RemoveFromHubSelector);
     std::lock_guard guard(lock_);
     calls_.push_back({Kind::RemoveFromHubSelector, &hub, {}});
     const auto item = std::find(hub_selector_.begin(), hub_selector_.end(), &hub);
@@ -37,11 +41,14 @@ void RecordingWindow::remove_from_hub_selector(const Hub& hub) {
 }
 
 void RecordingWindow::uncheck_hub_item(Hub& hub) {
+    start_call(Kind::UncheckHubItem);
     record({Kind::UncheckHubItem, &hub, {}});
 }
 
-void RecordingWindow::update_title(std::uint32_t logged_in_count) {
+void RecordingWindow::update_title() {
+    start_call(Kind::UpdateTitle);
     std::lock_guard guard(lock_);
+    const std::uint32_t logged_in_count = logged_in_count_.load();
     title_ = title_with_count(logged_in_count, title_);
     calls_.push_back({Kind::UpdateTitle, nullptr, title_, logged_in_count});
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Window operations for tests: every call is kept in order, and the console text,
-// the hub selector and the title are kept as a window would show them.
+// the hub selector and the title are kept as a window would show them. A test may
+// run something at the start of each call, as another thread could while the
+// call waits to be carried out.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,14 +33,16 @@ public:
         std::uint32_t count = 0;   // the logged-in count of a title update
     };
 
-    explicit RecordingWindow(std::string caption = "Hubweaver") : title_(std::move(caption)) {}
+    // Titles show `logged_in_count`, read when the title is built.
+    explicit RecordingWindow(const std::atomic<std::uint32_t>& logged_in_count, std::string caption = "Hubweaver")
+        : logged_in_count_(logged_in_count), title_(std::move(caption)) {}
 
     void set_status_text(const Hub& hub, std::string_view text) override;
     void append_console_text(std::string_view text) override;
     void add_to_hub_selector(Hub& hub, std::string_view address) override;
     void remove_from_hub_selector(const Hub& hub) override;
     void uncheck_hub_item(Hub& hub) override;
-    void update_title(std::uint32_t logged_in_count) override;
+    void update_title() override;
 
     std::vector<Call> calls() const;
     // The texts of the calls of one kind, in order (console texts, status texts, ...).
@@ -48,9 +54,16 @@ public:
     std::string title() const;
     void clear();
 
+    // Runs at the start of every call, before anything is recorded or read.
+    std::function<void(Kind)> during_call;
+
 private:
     void record(Call call);
+    void start_call(Kind kind) {
+        if (during_call) during_call(kind);
+    }
 
+    const std::atomic<std::uint32_t>& logged_in_count_;
     mutable std::mutex lock_;
     std::vector<Call> calls_;
     std::string console_;

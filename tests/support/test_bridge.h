@@ -18,7 +18,7 @@ namespace hw::test {
 struct TestBridge {
     TempFolder folder;
     GlobalState state;
-    RecordingWindow window;
+    RecordingWindow window{state.logged_in_count};
     FakeClock clock;
     DayLogs logs{state.settings, folder.path(), clock.local_time()};
     WordListCache word_lists;

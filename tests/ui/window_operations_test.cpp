@@ -41,7 +41,10 @@ void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
         operations.set_status_text(one, "Connecting ...");  // not the selected hub
         operations.set_status_text(two, "Connected, normal user");
         operations.uncheck_hub_item(two);
-        operations.update_title(1);
+        t.state().logged_in_count = 1;
+        operations.update_title();
+        // Another hub logs in before the window builds the queued title.
+        t.state().logged_in_count = 2;
     });
     worker.join();
     // The flag is cleared at once; everything on screen waits for the window's thread.
@@ -56,7 +59,7 @@ void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
     QCOMPARE(t.control<QLabel>(14)->text(), QStringLiteral("Connected, normal user"));
     QCOMPARE(t.control<QListWidget>(201)->item(1)->checkState(), Qt::Unchecked);
     QCOMPARE(t.control<QListWidget>(201)->item(0)->checkState(), Qt::Checked);
-    QCOMPARE(t.window().windowTitle(), QStringLiteral("[ 1 ] Hubweaver"));
+    QCOMPARE(t.window().windowTitle(), QStringLiteral("[ 2 ] Hubweaver"));
 }
 
 void WindowOperationsTest::calls_about_a_deleted_hub_touch_nothing_else() {

@@ -1,0 +1,130 @@
+#include "console/output_queue.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+namespace hw {
+namespace {
+
+// A pipe whose read end the test controls.
+class Pipe {
+public:
+    Pipe() {
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        read_ = ends[0];
+        write_ = ends[1];
+    }
+    ~Pipe() {
+        close_reader();
+        ::close(write_);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int writer() const { return write_; }
+    void close_reader() {
+        if (read_ >= 0) ::close(read_);
+        read_ = -1;
+    }
+    // Fills the pipe with '-' until it takes no more, as a reader that stopped
+    // reading leaves it.
+    void fill() {
+        const int flags = ::fcntl(write_, F_GETFL);
+        ::fcntl(write_, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, '-');
+        while (::write(write_, block.data(), block.size()) > 0) {
+        }
+        ::fcntl(write_, F_SETFL, flags);
+    }
+    // Reads until `output` has nothing left to write and the pipe is empty; the
+    // filling is left out.
+    std::string read_all(OutputQueue& output) {
+        const int flags = ::fcntl(read_, F_GETFL);
+        ::fcntl(read_, F_SETFL, flags | O_NONBLOCK);
+        std::string got;
+        char buffer[4096];
+        bool drained = false;
+        while (true) {
+            const ssize_t n = ::read(read_, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (drained) break;
+            drained = output.drain(10);
+        }
+        ::fcntl(read_, F_SETFL, flags);
+        got.erase(0, got.find_first_not_of('-'));
+        return got;
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+std::string numbered(int n) { return "line " + std::to_string(n) + "\n"; }
+
+TEST(OutputQueue, WritesLinesInOrder) {
+    Pipe pipe;
+    OutputQueue output(pipe.writer());
+    std::string expected;
+    for (int n = 0; n < 100; ++n) {
+        output.post(numbered(n));
+        expected += numbered(n);
+    }
+    EXPECT_EQ(pipe.read_all(output), expected);
+}
+
+// Every posted line is either written or counted in a note in its place, in order.
+TEST(OutputQueue, AStuckReaderCostsDroppedLinesNotAWaitAndTheCountIsSaidWhenReadingResumes) {
+    Pipe pipe;
+    pipe.fill();
+    constexpr int kPosted = 1000;
+    OutputQueue output(pipe.writer(), 8);
+    for (int n = 0; n < kPosted; ++n) output.post(numbered(n));  // returns although nothing is read
+    EXPECT_FALSE(output.drain(50)) << "the reader is stuck";
+
+    const std::string text = pipe.read_all(output);
+    std::istringstream lines(text);
+    int next = 0;
+    int counted = 0;
+    int notes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        if (line.starts_with("line ")) {
+            EXPECT_EQ(std::stoi(line.substr(5)), next + counted);
+            next = std::stoi(line.substr(5)) + 1;
+            counted = 0;
+        } else {
+            const int dropped = std::stoi(line.substr(std::string("hubweaver: ").size()));
+            EXPECT_EQ(line + "\n", dropped_lines_note(static_cast<std::uint64_t>(dropped)));
+            counted += dropped;
+            ++notes;
+        }
+    }
+    EXPECT_EQ(next + counted, kPosted) << text;
+    EXPECT_GE(notes, 1) << text;
+    EXPECT_LT(next, kPosted) << text;
+
+    output.post("resumed\n");
+    EXPECT_EQ(pipe.read_all(output), "resumed\n");
+}
+
+TEST(OutputQueue, AReaderThatWentAwayClosesTheOutputQuietly) {
+    Pipe pipe;
+    OutputQueue output(pipe.writer());
+    pipe.close_reader();
+    for (int n = 0; n < 10; ++n) output.post(numbered(n));  // EPIPE, no SIGPIPE
+    EXPECT_TRUE(output.drain(10000));
+    output.post("after\n");
+    EXPECT_TRUE(output.drain(10000));
+}
+
+}  // namespace
+}  // namespace hw
