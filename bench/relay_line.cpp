@@ -1,12 +1,14 @@
 // relay_line for one 200-byte chat line into one destination, forbidden-word
 // test with the default list included: into an empty queue (a new chat
-// command) and into a queue whose chat command still waits (a merge).
+// command), into a queue whose chat command still waits (a merge), behind
+// more and more queued bytes, and into a queue at its bound (dropped).
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "core/defaults.h"
+#include "hubs/send_buffer.h"
 #include "relay/hub_prefix.h"
 #include "relay/relay_line.h"
 
@@ -34,28 +36,64 @@ struct RelaySetup {
     const std::string line = chat_line_of_200_bytes();
 };
 
-void BM_RelayLineNewCommand(benchmark::State& bench) {
-    RelaySetup setup;
+// Relays the line again and again into the same queue, put back as it was
+// before each relay: its length, its closing '|' and the count kept with it.
+void relay_into_waiting_queue(benchmark::State& bench, RelaySetup& setup) {
+    SendBuffer& queue = setup.destination.send;
+    const std::uint32_t waiting = queue.length;
+    const ChatRunTally tally = queue.tally;
     for (auto _ : bench) {
-        setup.destination.send.length = 0;
+        queue.length = waiting;
+        if (waiting != 0) queue.bytes[waiting - 1] = '|';
+        queue.tally = tally;
         relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
     }
-    benchmark::DoNotOptimize(setup.destination.send.bytes.data());
+    benchmark::DoNotOptimize(queue.bytes.data());
+}
+
+// Queues 200-byte commands, other than chat commands, up to `bytes`.
+void queue_commands(RelaySetup& setup, std::uint32_t bytes) {
+    const std::string command = "$" + std::string(198, 'x') + "|";
+    SendBuffer& queue = setup.destination.send;
+    while (queue.length + command.size() <= bytes) {
+        command.copy(queue.bytes.data() + queue.length, command.size());
+        queue.length += static_cast<std::uint32_t>(command.size());
+    }
+}
+
+void BM_RelayLineNewCommand(benchmark::State& bench) {
+    RelaySetup setup;
+    relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineNewCommand);
 
 void BM_RelayLineMerge(benchmark::State& bench) {
     RelaySetup setup;
     relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
-    const std::uint32_t waiting = setup.destination.send.length;
-    for (auto _ : bench) {
-        setup.destination.send.length = waiting;
-        setup.destination.send.bytes[waiting - 1] = '|';
-        relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
-    }
-    benchmark::DoNotOptimize(setup.destination.send.bytes.data());
+    relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineMerge);
+
+// A merge into a chat command that waits behind about `range(0)` bytes of
+// other commands, as a destination that stopped reading collects them.
+void BM_RelayLineMergeBehind(benchmark::State& bench) {
+    RelaySetup setup;
+    queue_commands(setup, static_cast<std::uint32_t>(bench.range(0)));
+    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_into_waiting_queue(bench, setup);
+}
+BENCHMARK(BM_RelayLineMergeBehind)->Arg(0)->Arg(4096)->Arg(15000);
+
+// A queue at its bound: the line is dropped.
+void BM_RelayLineIntoFullQueue(benchmark::State& bench) {
+    RelaySetup setup;
+    queue_commands(setup, 16383 - 16);
+    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    SendBuffer& queue = setup.destination.send;
+    while (queue.length < 16383) queue.bytes[queue.length++] = '|';
+    relay_into_waiting_queue(bench, setup);
+}
+BENCHMARK(BM_RelayLineIntoFullQueue);
 
 }  // namespace
 }  // namespace hw

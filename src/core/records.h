@@ -137,13 +137,31 @@ struct HubSettings {
 
 // ---- SendBuffer -----------------------------------------------------------
 
-// The hub's outgoing queue of protocol commands, each ended by "|". `length` and
-// `bytes` are touched only while `lock` (the SendLock) is held; hubs/send_buffer.h
-// holds the operations and the lock rules.
+// Where the count of the chat commands at the end of a queue stands within a
+// command.
+enum class ChatScan : std::uint8_t { CommandStart, OtherCommand, ChatHead, ChatHeadAfterGt, ChatText };
+
+// The relay's running count of the chat commands at the end of a queue: their
+// text (after each one's first "> ") in bytes and in pixels, and its LFs. It
+// covers the first `counted` bytes; hubs/send_buffer.cpp keeps it.
+struct ChatRunTally {
+    std::uint32_t counted = 0;
+    std::uint32_t run_start = 0;  // where the chat commands at the end begin
+    ChatScan at = ChatScan::CommandStart;
+    ChatScan at_before_last_bar = ChatScan::CommandStart;
+    std::uint32_t text_bytes = 0;
+    std::uint32_t text_pixels = 0;
+    std::uint32_t line_breaks = 0;
+};
+
+// The hub's outgoing queue of protocol commands, each ended by "|". `length`,
+// `bytes` and `tally` are touched only while `lock` (the SendLock) is held;
+// hubs/send_buffer.h holds the operations and the lock rules.
 struct SendBuffer {
     std::mutex lock;
     std::uint32_t length = 0;  // never above 16,383
     std::array<char, kBufferCapacity> bytes{};
+    ChatRunTally tally;
 };
 
 // ---- Hub ------------------------------------------------------------------

@@ -58,11 +58,9 @@ PassWait DataPump::send() {
     if (!network_.wait(socket_, true, hub_.wake, 0).writable) return PassWait{static_cast<int>(kStepMs), true};
     const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
     if (sent < 0) {
-        queue.length = 0;  // a send error drops the whole queue; the next receive notices the loss
+        clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
     } else {
-        const auto count = static_cast<std::uint32_t>(sent);
-        std::memmove(queue.bytes.data(), queue.bytes.data() + count, queue.length - count);
-        queue.length -= count;
+        drop_sent(queue, static_cast<std::uint32_t>(sent));
     }
     if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
     chat_allowed_at_ms_ = now + std::uint64_t{flood_interval_steps(bridge_.state.settings)} * kStepMs;

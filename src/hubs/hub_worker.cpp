@@ -104,7 +104,7 @@ void HubWorker::open_connection(int socket) {
     {
         // Anything queued before this connection is discarded.
         SendLockGuard guard(hub_);
-        guard.buffer().length = 0;
+        clear_queue(guard.buffer());
     }
     show_status(kConnected);
     if (bridge_.state.settings.has_option(option::kShowEverything)) bridge_.logs.log_write(hub_, kConnected);

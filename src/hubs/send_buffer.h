@@ -16,6 +16,33 @@ namespace hw {
 
 inline constexpr std::uint32_t kSendQueueLimit = 16383;
 
+// The chat commands at the end of a queue, after the last command that is not
+// a chat command: the width of their text (after each one's first "> ") in
+// bytes and in pixels, and its LFs.
+struct ChatRun {
+    std::uint32_t bytes = 0;
+    std::uint32_t pixels = 0;
+    std::uint32_t line_breaks = 0;
+    friend bool operator==(const ChatRun&, const ChatRun&) = default;
+};
+
+// The queue's chat run. The count is kept with the queue and only the bytes
+// appended since the last call are read, so the cost does not grow with what
+// waits. Pixels are counted with the width table of the moment each byte is
+// first counted.
+ChatRun trailing_chat_run(SendBuffer& queue, const GlobalSettings& settings);
+
+// Before the closing '|' of the queue is taken back to merge more text into
+// its last command (as the relay does when the run has text): the count
+// resumes inside that command. Call it right after trailing_chat_run().
+void reopen_last_command(SendBuffer& queue);
+
+// Empties the queue.
+void clear_queue(SendBuffer& queue);
+
+// Removes the first `count` bytes, which were sent.
+void drop_sent(SendBuffer& queue, std::uint32_t count);
+
 // Takes a hub's SendLock for the lifetime of the guard. When the holder asked
 // for it with wake_worker_on_release(), the hub's worker is woken after the
 // lock is released.

@@ -65,37 +65,6 @@ struct RelayLimits {
     std::uint32_t max_lines;
 };
 
-// The text of the chat commands at the end of the queue, after the last
-// command that is not a chat command: its width and its LFs.
-struct ChatRun {
-    std::uint32_t width = 0;
-    std::uint32_t line_breaks = 0;
-};
-
-ChatRun measure_trailing_chat_run(const SendBuffer& queue, const WidthMeasure& measure) {
-    const char* bytes = queue.bytes.data();
-    const std::uint32_t end = queue.length;
-    ChatRun run;
-    std::uint32_t at = 0;
-    while (at < end) {
-        if (bytes[at] != '<') {
-            run = {};
-            while (at < end && bytes[at] != '|') ++at;
-            ++at;
-            continue;
-        }
-        // The text starts after the command's first "> ".
-        while (at < end && bytes[at] != '|' && !(bytes[at] == '>' && at + 1 < end && bytes[at + 1] == ' ')) ++at;
-        if (at < end && bytes[at] == '>') at += 2;
-        for (; at < end && bytes[at] != '|'; ++at) {
-            run.width += measure.of(bytes[at]);
-            if (bytes[at] == '\n') ++run.line_breaks;
-        }
-        ++at;
-    }
-    return run;
-}
-
 // Writes the MessageFormat, expanded, after the opened place in the queue, and
 // ends it at the width cap, the line cap or the queue's bound.
 class Expansion {
@@ -217,16 +186,19 @@ void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destin
                                              : std::string_view{};
 
     SendLockGuard guard(destination);
-    const SendBuffer& queue = guard.buffer();
+    SendBuffer& queue = guard.buffer();
     const std::uint32_t old_length = queue.length;
-    const ChatRun run = measure_trailing_chat_run(queue, measure);
+    // A full queue drops the line before anything queued is looked at.
+    if (old_length >= kRelayBound) return;
+    const ChatRun run = trailing_chat_run(queue, settings);
+    const std::uint32_t run_width = measure.in_pixels() ? run.pixels : run.bytes;
     // A chat run with text takes the line as a further line of its last command.
-    const bool merge = run.width != 0;
+    const bool merge = run_width != 0;
     const std::uint32_t lines = run.line_breaks + (merge ? 2u : 1u);
-    if (old_length >= kRelayBound || lines > limits.max_lines) return;
+    if (lines > limits.max_lines) return;
     // In pixels a merged line is measured alone; in bytes the whole command counts.
     const std::uint32_t opening_width =
-        merge ? (measure.in_pixels() ? 0u : run.width + 2u)
+        merge ? (measure.in_pixels() ? 0u : run_width + 2u)
               : (measure.in_pixels() ? measure.of('<') + measure.of(bot_nick) + measure.of("> ") + measure.of(prefix_text)
                                      : 0u);
     // No width left for a single byte of the line: dropped rather than queued as a fragment.
@@ -234,6 +206,7 @@ void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destin
 
     SendAppender out(guard, kRelayBound);
     if (merge) {
+        reopen_last_command(queue);
         out.take_back();  // the '|' that ends the queue
         for (char byte : std::string_view("\r\n\t")) out.put_past_bound(byte);
     } else {

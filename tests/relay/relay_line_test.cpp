@@ -322,7 +322,7 @@ TEST(RelayLineThreads, WorkersRelayIntoEachOthersHubsAtOnce) {
                     !holds_whole_commands(std::string_view(queue.bytes.data(), queue.length), opening)) {
                     malformed = true;
                 }
-                queue.length = 0;
+                clear_queue(queue);
             }
         });
     }

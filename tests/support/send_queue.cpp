@@ -14,6 +14,7 @@ std::string queued(Hub& hub) {
 
 void set_queue(Hub& hub, std::string_view bytes) {
     SendLockGuard guard(hub);
+    clear_queue(guard.buffer());
     const std::size_t n = std::min(bytes.size(), kBufferCapacity);
     std::memcpy(guard.buffer().bytes.data(), bytes.data(), n);
     guard.buffer().length = static_cast<std::uint32_t>(n);
