@@ -208,8 +208,9 @@ void Session::take_quit(const Message& message, SessionOutput& out) {
     const std::string& sid = message.positional[0];
     const std::string reason(message.find("MS").value_or(""));
     if (sid == own_sid_) {
-        // The hub removes the bot: with a time before it may return, that is a ban.
-        if (message.find("TL")) {
+        // The hub removes the bot: with a time before it may return (-1: never), that is a ban.
+        const std::optional<std::string_view> time_left = message.find("TL");
+        if (time_left && *time_left != "0") {
             out.events.push_back(BanEvent{reason});
         } else {
             out.events.push_back(DropEvent{reason});

@@ -158,6 +158,8 @@ TEST(AdcSession, TurnsHubMessagesIntoEvents) {
         {"user leaves with a message", "IQUI AAAC MSbye\n", {}},
         {"the bot is kicked", "IQUI AAAB IDAAAF MSenough\n", {"drop enough"}},
         {"the bot is banned", "IQUI AAAB IDAAAF MSgo\\saway TL-1\n", {"ban go away"}},
+        {"the bot is banned for a time", "IQUI AAAB MSlater TL600\n", {"ban later"}},
+        {"no time to wait is a kick", "IQUI AAAB MSout TL0\n", {"drop out"}},
         {"banned for good", "ISTA 231 You\\sare\\sbanned\n", {"ban You are banned"}},
         {"banned for a time", "ISTA 232 Come\\sback\\slater TL600\n", {"ban Come back later"}},
         {"nick taken", "ISTA 222 Nick\\staken\n", {"drop Nick taken"}},
