@@ -23,7 +23,7 @@ public:
     void add_to_hub_selector(Hub&, std::string_view) override {}
     void remove_from_hub_selector(const Hub&) override {}
     void uncheck_hub_item(Hub&) override {}
-    void update_title(std::uint32_t) override {}
+    void update_title() override {}
 };
 
 struct FuzzBridge {
