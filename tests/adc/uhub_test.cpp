@@ -58,6 +58,23 @@ TEST_F(RealAdcHub, TheBotLogsInAsOperatorAndItsChatReachesAnotherUser) {
     EXPECT_TRUE(bot.wait_for_event("chat <alice> hi bot"));
 }
 
+TEST_F(RealAdcHub, PrivateMessagesAndActionLinesArriveAsSuch) {
+    AdcTestClient bot(hub_->port(), login("bot", "secret"));
+    ASSERT_TRUE(bot.wait_for_event("logged in as operator")) << hub_->log();
+    AdcTestClient alice(hub_->port(), login("alice", "pw"));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user")) << hub_->log();
+
+    const std::string from = alice.own_sid();
+    alice.send_raw("EMSG " + from + " " + bot.own_sid() + " only\\sfor\\syou PM" + from + "\n");
+    EXPECT_TRUE(bot.wait_for_event("private <alice> only for you")) << hub_->log();
+    alice.send_raw("BMSG " + from + " waves ME1\n");
+    EXPECT_TRUE(bot.wait_for_event("chat <alice> /me waves")) << hub_->log();
+    // The hub echoes the private message to its sender, who ignores the echo.
+    EXPECT_TRUE(alice.wait_for_event("chat <alice> /me waves"));
+    for (const std::string& event : alice.events())
+        EXPECT_EQ(event.find("private"), std::string::npos) << event;
+}
+
 TEST_F(RealAdcHub, AWrongPasswordIsRefused) {
     AdcTestClient bot(hub_->port(), login("bot", "wrong"));
     EXPECT_TRUE(bot.wait_for_event("drop Password is wrong")) << hub_->log();

@@ -85,6 +85,11 @@ bool AdcTestClient::say(std::string_view text) {
     return command.has_value();
 }
 
+std::string AdcTestClient::own_sid() const {
+    std::lock_guard guard(lock_);
+    return session_.own_sid();
+}
+
 std::vector<std::string> AdcTestClient::events() const {
     std::lock_guard guard(lock_);
     return events_;

@@ -29,6 +29,10 @@ public:
 
     // Sends the bot's chat command; false before the hub gave a SID.
     bool say(std::string_view text);
+    // Sends bytes as they are, as another client would.
+    void send_raw(std::string_view bytes) { send_all(bytes); }
+    // The SID the hub gave; empty before.
+    std::string own_sid() const;
 
     std::vector<std::string> events() const;
     adc::SessionState state() const;
