@@ -45,7 +45,9 @@ std::string compose_info(const std::string& sid, const ClientIdentity& identity,
         info += " DE";
         append_escaped(info, settings.description);
     }
-    info += " SS" + settings.share_size + " SF0 SL0 HN1 HR0 HO0 VE";
+    info += " SS";
+    append_escaped(info, settings.share_size);
+    info += " SF0 SL0 HN1 HR0 HO0 VE";
     append_escaped(info, kVersion);
     info += '\n';
     return info;
