@@ -131,15 +131,15 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
     if (is_own_line(hub, sender)) return;
     if (line.starts_with("<>")) return;
 
+    // The line leaves for the other hubs before it is shown and logged, so the
+    // console and the log do not delay the relay.
+    const bool echo_loop = echo_loop_found(bridge.state, hub, line, sender);
+    if (!echo_loop) relay_to_destinations(bridge, hub, command.substr(0, line.size() + 1));
     if ((options & option::kUpdateWindow) != 0 && !show_everything) {
         console_plain(bridge, hub, line.substr(0, kShownChatBytes));
         if ((options & option::kSaveGlobalLog) != 0) bridge.logs.log_received_to_global(hub, line);
     }
-    if (echo_loop_found(bridge.state, hub, line, sender)) {
-        disable_echoing_record(bridge, hub);
-        return;
-    }
-    relay_to_destinations(bridge, hub, command.substr(0, line.size() + 1));
+    if (echo_loop) disable_echoing_record(bridge, hub);
 }
 
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) {
