@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         received.add(chunk.size(), [&](std::string_view command) {
             handle_command(t.bridge, hub, command);
             for (Hub* each : {&hub, &reader, &stalled}) fuzz::require_sound_queue(*each);
+            return hub.command.load() == WorkerCommand::Run;  // as the data pump stops
         });
         if (hub.command.load() != WorkerCommand::Run) reconnect(hub, received);
         read_some(reader, read_per_receive);
