@@ -36,6 +36,9 @@ ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
     ControlPlacer& p = placer;
     console_ = p.place(new ChatConsole, 1000, units(70, 2, 278, 184));
     input_ = p.multi_line_edit(1001, kChatInputLimit, false, units(70, 188, 192, 13));
+    // One line high: a long text scrolls sideways under the caret instead of wrapping.
+    input_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     target_ = p.combo_box(1300, units(266, 188, 60, 135));
     auto* raw = p.toggle_button(1400, QStringLiteral("&Raw"), units(328, 188, 20, 12));
     send_ = p.button(1900, QStringLiteral("Send"), units(362, 188, 49, 11));

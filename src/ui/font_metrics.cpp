@@ -19,7 +19,10 @@ void measure_width_table(const QFont& font, GlobalSettings& settings) {
     const QFontMetrics metrics(font);
     for (int byte = 0; byte < 256; ++byte) {
         const char one[1] = {static_cast<char>(byte)};
-        const int width = metrics.horizontalAdvance(text_from_bytes(std::string_view(one, 1)));
+        // The advance of the glyph the font shows for the character, not of a text
+        // laid out: a tab is its glyph (or the font's box for a missing one), never
+        // a tab stop, and a line end or soft hyphen is not zero.
+        const int width = metrics.horizontalAdvance(text_from_bytes(std::string_view(one, 1)).at(0));
         settings.width_table[static_cast<std::size_t>(byte)].store(static_cast<std::uint16_t>(width),
                                                                    std::memory_order_relaxed);
     }

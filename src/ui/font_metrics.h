@@ -16,7 +16,8 @@ struct GlobalState;
 
 namespace hw::ui {
 
-// Stores the width of each byte value 0..255 (decoded from Windows-1252) in `font`.
+// Stores the width of each byte value 0..255 (decoded from Windows-1252) in
+// `font`: the advance of the glyph the font shows for it, control bytes included.
 void measure_width_table(const QFont& font, GlobalSettings& settings);
 
 class FontChooser : public QObject {

@@ -1,6 +1,9 @@
 #include "ui/hub_list_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "core/records.h"
@@ -41,9 +44,36 @@ HubListView::HubListView(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setItemDelegate(new AliasDelegate(*this));
     setMouseTracking(true);
-    connect(this, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
-        if (state() != QAbstractItemView::EditingState && !item->isSelected()) setCurrentItem(item);
-    });
+    rest_timer_.setSingleShot(true);
+    connect(&rest_timer_, &QTimer::timeout, this, &HubListView::select_rested_item);
+}
+
+int HubListView::hover_time_ms() { return QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay); }
+
+// Each item the mouse enters starts the hover time anew, so passing over items
+// on the way to a button selects none of them.
+void HubListView::mouseMoveEvent(QMouseEvent* event) {
+    QListWidget::mouseMoveEvent(event);
+    const QModelIndex under = indexAt(event->position().toPoint());
+    if (under == resting_on_) return;
+    resting_on_ = under;
+    if (under.isValid()) {
+        rest_timer_.start(hover_time_ms());
+    } else {
+        rest_timer_.stop();
+    }
+}
+
+void HubListView::leaveEvent(QEvent* event) {
+    resting_on_ = QPersistentModelIndex();
+    rest_timer_.stop();
+    QListWidget::leaveEvent(event);
+}
+
+void HubListView::select_rested_item() {
+    if (!resting_on_.isValid() || state() == QAbstractItemView::EditingState) return;
+    QListWidgetItem* rested = item(resting_on_.row());
+    if (rested != nullptr && !rested->isSelected()) setCurrentItem(rested);
 }
 
 Hub* HubListView::hub_of(const QListWidgetItem* item) {

@@ -1,6 +1,7 @@
 #include "ui/window_bridge.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
@@ -12,6 +13,21 @@
 #include "platform/stop_signal.h"
 
 namespace hw::ui {
+
+namespace {
+
+// Leaves the window as "E&xit" does, whatever box or dialog is open over it:
+// each open one is rejected first, so the loop it runs ends and the window's
+// own loop can end too.
+void leave_window(MainWindow& window) {
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+        if (QApplication::activeModalWidget() == dialog) break;  // it would not close
+    }
+    window.reject();
+}
+
+}  // namespace
 
 WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& folder)
     : logs_(state.settings, folder, clock_.local_time()),
@@ -30,11 +46,11 @@ void WindowBridge::run_until_window_left() {
     QEventLoop loop;
     QObject::connect(&window_, &QDialog::finished, &loop, &QEventLoop::quit);
     // SIGINT and SIGTERM are blocked for every thread; they leave the window as
-    // "E&xit" does, so the settings are still saved.
+    // "E&xit" does, even with a box or dialog open, so the settings are still saved.
     try {
         std::thread([this] {
             platform::wait_for_stop_signal();
-            QMetaObject::invokeMethod(&window_, &MainWindow::reject, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&window_, [this] { leave_window(window_); }, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the signals then wait unanswered, and only the window ends the program.

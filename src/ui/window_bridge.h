@@ -30,7 +30,8 @@ public:
     WindowBridge& operator=(const WindowBridge&) = delete;
 
     // Shows the window and serves it until the user leaves it (or SIGINT or
-    // SIGTERM arrives, which leave it as "E&xit" does).
+    // SIGTERM arrives, which leave it as "E&xit" does, closing any box or dialog
+    // open over it).
     void run_until_window_left();
 
     MainWindow& window() { return window_; }

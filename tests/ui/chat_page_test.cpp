@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include "support/send_queue.h"
@@ -71,6 +74,7 @@ private slots:
     void a_chosen_hub_takes_the_text_whatever_its_state();
     void enter_on_other_pages_sends_nothing();
     void ctrl_enter_starts_a_new_line();
+    void a_long_input_scrolls_instead_of_wrapping();
     void an_empty_line_is_sent_too();
     void toggles_write_their_option_bits();
     void clean_empties_the_console();
@@ -119,6 +123,18 @@ void ChatPageTest::enter_on_other_pages_sends_nothing() {
     QCOMPARE(w.queues(), std::vector<std::string>(5));
     QCOMPARE(w.input().toPlainText(), QStringLiteral("kept"));
     QVERIFY(w.t.window().isVisible());
+}
+
+// The input is one line high: a text wider than it stays on one line and the
+// view follows the caret to its end.
+void ChatPageTest::a_long_input_scrolls_instead_of_wrapping() {
+    ChatWindow w;
+    w.t.control<QListWidget>(200)->setCurrentRow(1);
+    w.input().setFocus();
+    QTest::keyClicks(&w.input(), QString(300, u'x'));
+    QCOMPARE(w.input().document()->firstBlock().layout()->lineCount(), 1);
+    QVERIFY(w.input().horizontalScrollBar()->value() > 0);
+    QVERIFY(w.input().cursorRect().right() <= w.input().viewport()->width());
 }
 
 void ChatPageTest::ctrl_enter_starts_a_new_line() {

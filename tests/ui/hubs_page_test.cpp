@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "test_window.h"
+#include "ui/hub_list_view.h"
 #include "ui/hubs_page.h"
 #include "ui/multi_line_edit.h"
 
@@ -62,6 +63,7 @@ class HubsPageTest : public QObject {
 private slots:
     void selecting_a_hub_loads_the_editor();
     void resting_the_mouse_on_a_hub_selects_it();
+    void crossing_hubs_selects_none_of_them();
     void add_creates_a_checked_selected_hub();
     void add_with_an_empty_address_does_nothing();
     void update_matches_addresses_folded_data();
@@ -108,6 +110,28 @@ void HubsPageTest::resting_the_mouse_on_a_hub_selects_it() {
     QTest::mouseMove(w.list().viewport(), w.list().visualItemRect(w.list().item(2)).center());
     QTRY_COMPARE(w.selected(), w.hub(2));
     QCOMPARE(w.edit(100).text(), QStringLiteral("c.example"));
+}
+
+// On the way from the selected "A" to "Dele&te" the mouse crosses "B": A stays
+// selected, and the editor keeps its unsaved input.
+void HubsPageTest::crossing_hubs_selects_none_of_them() {
+    HubsWindow w(3);
+    w.t.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.t.window()));
+    w.list().setCurrentRow(0);
+    w.edit(101).setText(QStringLiteral("typed"));
+    QWidget* viewport = w.list().viewport();
+    for (int row : {0, 1, 2, 1}) QTest::mouseMove(viewport, w.list().visualItemRect(w.list().item(row)).center());
+    QTest::mouseMove(w.t.control<QPushButton>(502), QPoint(5, 5));
+    QTest::qWait(hw::ui::HubListView::hover_time_ms() + 300);
+    QCOMPARE(w.selected(), w.hub(0));
+    QCOMPARE(w.edit(101).text(), QStringLiteral("typed"));
+
+    // Crossing the items into the empty part of the list selects nothing either.
+    QTest::mouseMove(viewport, w.list().visualItemRect(w.list().item(1)).center());
+    QTest::mouseMove(viewport, QPoint(5, viewport->height() - 5));
+    QTest::qWait(hw::ui::HubListView::hover_time_ms() + 300);
+    QCOMPARE(w.selected(), w.hub(0));
 }
 
 void HubsPageTest::add_creates_a_checked_selected_hub() {

@@ -9,10 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 
 #include "test_window.h"
+#include "ui/font_metrics.h"
 #include "ui/multi_line_edit.h"
 
 using hw::test::TestWindow;
@@ -56,6 +58,8 @@ private slots:
     void fixed_enables_the_padding_side_and_keeps_it();
     void help_box_lists_the_keywords();
     void font_chooser_measures_the_width_table();
+    void every_byte_measures_as_the_glyph_shown_data();
+    void every_byte_measures_as_the_glyph_shown();
     void cancelled_font_chooser_changes_nothing();
 };
 
@@ -273,6 +277,37 @@ void OptionsPageTest::font_chooser_measures_the_width_table() {
     const auto second = choose_font(w.t, &mono);
     QCOMPARE(second.point_size, opening_point_size());
     for (int b = 0; b < 256; ++b) QCOMPARE(s.width_of(static_cast<unsigned char>(b)), table[b]);
+}
+
+void OptionsPageTest::every_byte_measures_as_the_glyph_shown_data() {
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<char16_t>("character");
+    QTest::newRow("tab") << 0x09 << u'\t';
+    QTest::newRow("line feed") << 0x0A << u'\n';
+    QTest::newRow("form feed") << 0x0C << u'\f';
+    QTest::newRow("carriage return") << 0x0D << u'\r';
+    QTest::newRow("zero byte") << 0x00 << u'\0';
+    QTest::newRow("unassigned 0x81") << 0x81 << u'\u0081';
+    QTest::newRow("soft hyphen") << 0xAD << u'\u00AD';
+    QTest::newRow("letter") << int{'W'} << u'W';
+    QTest::newRow("euro sign") << 0x80 << u'\u20AC';
+}
+
+// The width of a byte is the advance of the one glyph the font shows for its
+// character (its own glyph or the missing-glyph box), as a glyph extent gives it.
+void OptionsPageTest::every_byte_measures_as_the_glyph_shown() {
+    QFETCH(int, byte);
+    QFETCH(char16_t, character);
+    const QFont font(QStringLiteral("DejaVu Sans"), 8);
+    hw::GlobalSettings settings;
+    hw::ui::measure_width_table(font, settings);
+
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QList<quint32> glyph = raw.glyphIndexesForString(QString(QChar(character)));
+    QCOMPARE(glyph.size(), 1);
+    const int glyph_width = qRound(raw.advancesForGlyphIndexes(glyph).at(0).x());
+    QVERIFY(glyph_width > 0);
+    QCOMPARE(int(settings.width_of(static_cast<unsigned char>(byte))), glyph_width);
 }
 
 void OptionsPageTest::cancelled_font_chooser_changes_nothing() {
