@@ -1,13 +1,5 @@
 #include "console/day_logs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <initializer_list>
-#include <vector>
-
 #include "core/records.h"
 #include "core/text_helpers.h"
 
@@ -39,20 +31,6 @@ void put_date(TextWriter& writer, const platform::LocalTime& now) {
 template <std::size_t N>
 TextWriter writer_for(std::array<char, N>& area) {
     return TextWriter(area.data(), area.size());
-}
-
-// Appends the pieces to the file in one write; a file that cannot be opened or a
-// short write loses the entry silently.
-void append_to_file(const std::filesystem::path& path, std::initializer_list<std::string_view> pieces) {
-    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (file < 0) return;
-    std::vector<iovec> parts;
-    parts.reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-        if (!piece.empty()) parts.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
-    }
-    [[maybe_unused]] const ssize_t written = ::writev(file, parts.data(), static_cast<int>(parts.size()));
-    ::close(file);
 }
 
 }  // namespace
@@ -97,8 +75,8 @@ std::string hub_log_file_name(std::string_view address) {
     return name;
 }
 
-DayLogs::DayLogs(const GlobalSettings& settings, std::filesystem::path folder, const platform::LocalTime& now)
-    : settings_(settings), folder_(std::move(folder)), dates_(date_texts_of(now)) {}
+DayLogs::DayLogs(const GlobalSettings& settings, const std::filesystem::path& folder, const platform::LocalTime& now)
+    : settings_(settings), folder_(folder.string() + "/"), dates_(date_texts_of(now)) {}
 
 void DayLogs::refresh_date_strings(const platform::LocalTime& now) {
     const DateTexts texts = date_texts_of(now);
@@ -140,20 +118,26 @@ void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line
     if (!to_global && !to_hub) return;
 
     const DateTexts dates = date_texts();
-    const std::filesystem::path day_folder = folder_ / std::string(dates.day_directory_view());
     std::lock_guard guard(write_lock_);
-    ::mkdir(day_folder.c_str(), 0755);  // an existing folder is no failure; others show at the open
+    // Yesterday's files are closed at the first entry of a new day.
+    if (dates.day_directory != open_day_) {
+        open_files_.close_all();
+        open_day_ = dates.day_directory;
+    }
+    std::string path = folder_;
     if (to_global) {
         const std::string prefix = hub.prefix.str();
-        append_to_file(folder_ / std::string(dates.global_log_path_view()),
-                       {dates.log_stamp_view(), prefix, ": ", text, line_end});
+        path += dates.global_log_path_view();
+        open_files_.append(path, {dates.log_stamp_view(), prefix, ": ", text, line_end});
     }
     if (to_hub) {
         // The path was built when the worker started; its date part follows today.
-        std::string path = hub.log_path.str();
-        if (path.size() <= dates.day_directory.size()) return;
-        path.replace(0, dates.day_directory.size(), dates.day_directory_view());
-        append_to_file(folder_ / path, {dates.log_stamp_view(), text, line_end});
+        const std::string hub_path = hub.log_path.str();
+        if (hub_path.size() <= dates.day_directory.size()) return;
+        path.resize(folder_.size());
+        path += dates.day_directory_view();
+        path.append(hub_path, dates.day_directory.size());
+        open_files_.append(path, {dates.log_stamp_view(), text, line_end});
     }
 }
 

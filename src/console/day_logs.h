@@ -2,9 +2,10 @@
 // The day logs: one folder per local date ("2012-03-09") beside the settings,
 // holding the global log "hubweaver.log" (all hubs, while "Save to &hubweaver.log"
 // is on) and one log per hub named after its address (while the hub's "Save chat
-// to &log" is on). Every entry is a fresh open, append and close, so the files
-// are complete after each entry; every failure is silent and loses only that
-// file's entry.
+// to &log" is on). Each entry is one write to a file kept open between entries
+// (console/open_log_files.h), so the files are complete after each entry and
+// entries never interleave; every failure is silent and loses only that file's
+// entry.
 //
 // The date texts that name the folder and stamp each entry and console line are
 // rebuilt once a second from one reading of the local time and published whole:
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/open_log_files.h"
 #include "platform/clock.h"
 
 namespace hw {
@@ -51,7 +53,7 @@ std::string hub_log_file_name(std::string_view address);
 class DayLogs {
 public:
     // `folder` holds the day folders (the settings folder); `now` gives the first date texts.
-    DayLogs(const GlobalSettings& settings, std::filesystem::path folder, const platform::LocalTime& now);
+    DayLogs(const GlobalSettings& settings, const std::filesystem::path& folder, const platform::LocalTime& now);
     DayLogs(const DayLogs&) = delete;
     DayLogs& operator=(const DayLogs&) = delete;
 
@@ -86,12 +88,15 @@ private:
                      unsigned targets = kGlobalLog | kHubLog);
 
     const GlobalSettings& settings_;
-    const std::filesystem::path folder_;
+    const std::string folder_;  // the logs' folder and "/"
+
     mutable std::mutex dates_lock_;  // leaf: guards the copy in and out of dates_
     DateTexts dates_;
     // Serializes every log write: writers of the global log never overlap, and two
-    // records of one hub address never interleave in its file.
+    // records of one hub address never interleave in its file. Guards the two below.
     std::mutex write_lock_;
+    std::array<char, 10> open_day_{};  // the day whose files are open
+    OpenLogFiles open_files_;
 };
 
 }  // namespace hw

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,17 @@ TEST_F(DayLogsTest, TheHubLogKeepsTheAddressOfTheWorkersStart) {
     EXPECT_FALSE(exists("2012-03-09/other_999.log"));
 }
 
+TEST_F(DayLogsTest, ANewLogPathWritesToItsOwnFile) {
+    t.logs.build_log_path(hub);
+    set_options(0, true);
+    t.logs.log_write(hub, "x");
+    hub.settings.address.assign("other:999");
+    t.logs.build_log_path(hub);  // the worker started again
+    t.logs.log_write(hub, "y");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "x");
+    EXPECT_EQ(read("2012-03-09/other_999.log"), std::string(kStamp) + "y");
+}
+
 TEST_F(DayLogsTest, AHubWhoseWorkerNeverStartedHasNoLogOfItsOwn) {
     set_options(option::kSaveGlobalLog, true);
     t.logs.log_write(hub, "x");
@@ -193,6 +205,89 @@ TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
     set_options(option::kSaveGlobalLog, true);
     logs.log_write(hub, "x");
     EXPECT_FALSE(exists("missing"));
+}
+
+// The files stay open between entries; each of these ends the open file
+// behind the logs' back, and the next entry goes to the file now at the path.
+TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAtTheNextEntry) {
+    struct Case {
+        const char* name;
+        void (*rotate)(const fs::path& file);
+        const char* kept_aside;    // where the first entry ends up, beside the file
+        const char* already_there;  // what the file at the path held before the second entry
+    };
+    const std::vector<Case> cases = {
+        {"removed", [](const fs::path& file) { fs::remove(file); }, nullptr, ""},
+        {"renamed", [](const fs::path& file) { fs::rename(file, fs::path(file) += ".1"); }, ".1", ""},
+        {"replaced by another file",
+         [](const fs::path& file) {
+             fs::rename(file, fs::path(file) += ".old");
+             std::ofstream(file) << "new file";
+         },
+         ".old", "new file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestBridge fresh;
+        Hub& one = fresh.add_hub("host:411", "[A]");
+        fresh.logs.build_log_path(one);
+        fresh.state.settings.options.store(option::kSaveGlobalLog);
+        one.settings.flags.store(hub_flag::kSaveLog);
+        const fs::path day = fresh.folder.path() / "2012-03-09";
+
+        fresh.logs.log_write(one, "first");
+        for (const char* name : {"hubweaver.log", "host_411.log"}) c.rotate(day / name);
+        fresh.logs.log_write(one, "second");
+
+        EXPECT_EQ(test::read_file_bytes((day / "host_411.log").string()),
+                  c.already_there + std::string(kStamp) + "second");
+        EXPECT_EQ(test::read_file_bytes((day / "hubweaver.log").string()),
+                  c.already_there + std::string(kStamp) + "[A]: second");
+        if (c.kept_aside != nullptr) {
+            EXPECT_EQ(test::read_file_bytes((fs::path(day / "host_411.log") += c.kept_aside).string()),
+                      std::string(kStamp) + "first");
+        }
+    }
+}
+
+// A write that fails (here: the file is a link to /dev/full) closes the file;
+// the next entry opens the path again and reaches the file now there.
+TEST_F(DayLogsTest, AWriteErrorClosesTheFileAndTheNextEntryOpensItAgain) {
+    t.logs.build_log_path(hub);
+    set_options(0, true);
+    const fs::path day = t.folder.path() / "2012-03-09";
+    fs::create_directories(day);
+    fs::create_symlink("/dev/full", day / "host_411.log");
+    const auto open_on_dev_full = [] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path(), error) == "/dev/full") ++count;
+        }
+        return count;
+    };
+
+    t.logs.log_write(hub, "lost");
+    EXPECT_EQ(open_on_dev_full(), 0) << "the file that failed is closed";
+
+    fs::remove(day / "host_411.log");
+    t.logs.log_write(hub, "kept");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "kept");
+}
+
+TEST_F(DayLogsTest, EntriesOfOneDayGoToTheFilesOpenedForItAndANewDayOpensNewOnes) {
+    t.logs.build_log_path(hub);
+    set_options(option::kSaveGlobalLog, true);
+    for (int entry = 0; entry < 3; ++entry) t.logs.log_write(hub, std::to_string(entry));
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "0" + kStamp + "1" + kStamp + "2");
+
+    // A folder of the new day made by hand beforehand changes nothing.
+    fs::create_directories(t.folder.path() / "2012-03-10");
+    t.set_local_time({2012, 3, 10, 8, 0, 0});
+    t.logs.log_write(hub, "next day");
+    EXPECT_EQ(read("2012-03-10/host_411.log"), "\r\n[2012-03-10 08:00:00] next day");
+    EXPECT_EQ(read("2012-03-10/hubweaver.log"), "\r\n[2012-03-10 08:00:00] [A]: next day");
+    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "0" + kStamp + "1" + kStamp + "2");
 }
 
 // Workers write the global log at once while the date texts change under them:

@@ -1,0 +1,85 @@
+#include "console/open_log_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace hw {
+namespace {
+
+// More files than this open at once (many hubs, or addresses changed over a
+// long day) closes them all first, so descriptors never pile up.
+constexpr std::size_t kMostOpenFiles = 256;
+constexpr std::size_t kMostPieces = 8;
+
+int open_for_append(const std::string& path) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int descriptor = ::open(path.c_str(), kFlags, 0644);
+    if (descriptor < 0 && errno == ENOENT) {
+        // The day's folder is made when its first file is.
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash != 0) ::mkdir(path.substr(0, slash).c_str(), 0755);
+        descriptor = ::open(path.c_str(), kFlags, 0644);
+    }
+    return descriptor;
+}
+
+bool same_file(const struct stat& a, dev_t device, ino_t inode) {
+    return a.st_dev == device && a.st_ino == inode;
+}
+
+}  // namespace
+
+OpenLogFiles::~OpenLogFiles() {
+    close_all();
+}
+
+void OpenLogFiles::close_all() {
+    for (auto& [path, file] : files_) ::close(file.descriptor);
+    files_.clear();
+}
+
+OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
+    const auto found = files_.find(path);
+    if (found != files_.end()) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && same_file(now, found->second.device, found->second.inode)) {
+            return &found->second;
+        }
+        ::close(found->second.descriptor);
+        files_.erase(found);
+    }
+    const int descriptor = open_for_append(path);
+    if (descriptor < 0) return nullptr;
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (files_.size() >= kMostOpenFiles) close_all();
+    return &files_.insert_or_assign(path, OpenFile{descriptor, opened.st_dev, opened.st_ino}).first->second;
+}
+
+void OpenLogFiles::append(const std::string& path, std::initializer_list<std::string_view> pieces) {
+    std::array<iovec, kMostPieces> parts{};
+    int count = 0;
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) {
+        if (piece.empty() || count == static_cast<int>(parts.size())) continue;
+        parts[static_cast<std::size_t>(count++)] = iovec{const_cast<char*>(piece.data()), piece.size()};
+        total += piece.size();
+    }
+    OpenFile* file = file_at(path);
+    if (file == nullptr) return;
+    const ssize_t written = ::writev(file->descriptor, parts.data(), count);
+    if (written < 0 || static_cast<std::size_t>(written) != total) {
+        ::close(file->descriptor);
+        files_.erase(path);
+    }
+}
+
+}  // namespace hw

@@ -1,0 +1,48 @@
+#pragma once
+// Log files kept open between entries, so an entry costs one write rather than
+// an open, a write and a close. Before each entry the file still open is
+// checked against the file now at its path (device and inode): a file removed
+// or renamed while open (logs rotated by hand or by a tool) is closed and the
+// entry goes to a file created anew at the path. A failed or short write closes
+// the file, and the next entry opens it again. Entries are written straight
+// to the file, never held back, so nothing is lost when the program ends.
+// Not thread-safe: the day logs call it under their write lock.
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace hw {
+
+class OpenLogFiles {
+public:
+    OpenLogFiles() = default;
+    OpenLogFiles(const OpenLogFiles&) = delete;
+    OpenLogFiles& operator=(const OpenLogFiles&) = delete;
+    ~OpenLogFiles();
+
+    // Appends the pieces to the file at `path` in one write, creating the file,
+    // and its folder when that is missing (one level only). A file that cannot
+    // be opened or written loses the entry silently.
+    void append(const std::string& path, std::initializer_list<std::string_view> pieces);
+
+    // Closes every file; the next entry of each opens it again.
+    void close_all();
+
+private:
+    struct OpenFile {
+        int descriptor = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    // The file open at `path`, opened or reopened when needed; null when it cannot be.
+    OpenFile* file_at(const std::string& path);
+
+    std::unordered_map<std::string, OpenFile> files_;
+};
+
+}  // namespace hw
