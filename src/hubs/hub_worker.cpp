@@ -21,6 +21,11 @@ namespace {
 constexpr std::string_view kDisconnected = "Disconnected";
 constexpr std::string_view kBanned = "Banned";
 constexpr std::string_view kConnected = "Connected";
+constexpr std::string_view kLoginTimedOut = "Login timed out";
+
+// A hub that accepts the connection but does not complete the login within
+// this time is dropped, and tried again after the reconnect wait.
+constexpr std::uint64_t kLoginTimeoutMs = 60'000;
 
 }  // namespace
 
@@ -43,7 +48,7 @@ WorkerPass HubWorker::pass() {
             return connect_attempt();
         }
         case WorkerCommand::Drop:
-            end_connection(hub_state::kNotConnected);
+            end_connection(hub_state::kNotConnected, kDisconnected);
             return WorkerPass{};
         case WorkerCommand::Wait:
             return wait_step();
@@ -52,9 +57,21 @@ WorkerPass HubWorker::pass() {
     }
     if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
     const DataPump::Pass pumped = pump_.pass();
-    if (!pumped.lost) return WorkerPass{false, pumped.wait};
-    end_connection(hub_state::kDroppedByHub);
-    return wait_step();
+    if (pumped.lost) {
+        end_connection(hub_state::kDroppedByHub, kDisconnected);
+        return wait_step();
+    }
+    if (is_logged_in(hub_.load_state())) return WorkerPass{false, pumped.wait};
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now >= login_deadline_ms_) {
+        end_connection(hub_state::kNotConnected, kLoginTimedOut);
+        return wait_step();
+    }
+    // The worker wakes by the deadline even on a silent connection.
+    PassWait wait = pumped.wait;
+    wait.wait_ms = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wait.wait_ms),
+                                                            login_deadline_ms_ - now));
+    return WorkerPass{false, wait};
 }
 
 void HubWorker::run() {
@@ -101,6 +118,7 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
 void HubWorker::open_connection(int socket) {
     pump_.start(socket);
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
+    login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
     {
         // Anything queued before this connection is discarded.
         SendLockGuard guard(hub_);
@@ -122,7 +140,7 @@ WorkerPass HubWorker::user_disconnect() {
     return end_worker();
 }
 
-void HubWorker::end_connection(std::uint32_t unbanned_state) {
+void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view unbanned_event) {
     close_socket();
     const std::uint32_t state = hub_.load_state();
     if ((state & hub_state::kConnected) != 0) bridge_.window.remove_from_hub_selector(hub_);
@@ -132,9 +150,9 @@ void HubWorker::end_connection(std::uint32_t unbanned_state) {
         hub_.state.store(hub_state::kBanned);
         show_status(kBanned);
     } else {
-        report_event(kDisconnected);
+        report_event(unbanned_event);
         hub_.state.store(unbanned_state);
-        show_status(kDisconnected);
+        show_status(unbanned_event);
     }
     start_reconnect_wait();
 }

@@ -18,6 +18,7 @@
 // the hub's wake signal.
 
 #include <cstdint>
+#include <string_view>
 
 #include "hubs/data_pump.h"
 
@@ -55,9 +56,10 @@ private:
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     void open_connection(int socket);
     WorkerPass user_disconnect();
-    // The drop (Drop) and the loss (the hub closed the connection): the state
-    // after the end is Banned after a ban notice, else `unbanned_state`.
-    void end_connection(std::uint32_t unbanned_state);
+    // The drop (Drop), the loss (the hub closed the connection) and the login
+    // timeout: the state and event after the end are Banned after a ban notice,
+    // else `unbanned_state` and `unbanned_event`.
+    void end_connection(std::uint32_t unbanned_state, std::string_view unbanned_event);
     void start_reconnect_wait();
     WorkerPass wait_step();
     WorkerPass end_worker();
@@ -73,6 +75,9 @@ private:
     DataPump pump_;
     // When the next connect attempt is due on the clock; valid while `command` is Wait.
     std::uint64_t reconnect_at_ms_ = 0;
+    // When a connection whose login has not completed is dropped; valid while
+    // the state is Connected without a login bit.
+    std::uint64_t login_deadline_ms_ = 0;
 };
 
 }  // namespace hw

@@ -311,6 +311,62 @@ TEST(HubWorker, EndsOfAConnection) {
     }
 }
 
+// A hub that accepts the connection and never completes the login is dropped
+// 60 s after the connect, with a status that says why, and tried again after
+// the reconnect wait; a login completed in time is never dropped. The clock
+// moves only by the waits the passes ask for, so the worker must ask to be
+// woken by the deadline on a silent connection.
+TEST(HubWorker, ALoginNotCompletedWithinSixtySecondsIsDroppedAndRetried) {
+    struct Case {
+        const char* name;
+        std::uint64_t logged_in_after_ms;  // 0: never
+        bool ban_seen;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"no login", 0, false, "Login timed out"},
+        {"a ban notice, no login", 0, true, "Banned"},
+        {"logged in just in time", 59'999, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig;
+        rig.t.state.settings.reconnect_seconds = 30;
+        rig.t.state.settings.ban_options = 0;
+        rig.step();
+        ASSERT_EQ(rig.hub.load_state(), hub_state::kConnected);
+        if (c.ban_seen) rig.hub.state.fetch_or(hub_state::kBanSeen);
+        const std::uint64_t connected_at = rig.t.clock.monotonic_ms();
+        std::uint64_t ended_at = 0;
+        while (rig.t.clock.monotonic_ms() - connected_at < 600'000) {
+            const std::uint64_t now = rig.t.clock.monotonic_ms();
+            if (c.logged_in_after_ms != 0 && now - connected_at >= c.logged_in_after_ms) {
+                rig.hub.state.fetch_or(hub_state::kNormalUser);
+            }
+            const WorkerPass done = rig.step();
+            ASSERT_FALSE(done.ended);
+            ASSERT_GT(done.wait.wait_ms, 0);
+            if ((rig.hub.load_state() & hub_state::kConnected) == 0) {
+                ended_at = now;
+                break;
+            }
+        }
+        if (c.status.empty()) {
+            EXPECT_EQ(ended_at, 0u) << "dropped after " << ended_at - connected_at << " ms";
+            EXPECT_TRUE(rig.network.closed.empty());
+            continue;
+        }
+        EXPECT_EQ(ended_at - connected_at, 60'000u);
+        EXPECT_EQ(rig.statuses().back(), c.status);
+        EXPECT_EQ(rig.hub.load_state(), c.ban_seen ? hub_state::kBanned : hub_state::kNotConnected);
+        EXPECT_EQ(rig.network.closed, std::vector<int>{test::FakeNetwork::kSocket});
+        EXPECT_TRUE(rig.t.window.hub_selector().empty());
+        EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Wait);
+        EXPECT_EQ(rig.steps_until_attempt_or_end() + 1, 301u);
+        EXPECT_EQ(rig.network.connects.size(), 2u);
+    }
+}
+
 TEST(HubWorker, SkipIfBannedEndsTheWorkerAfterABan) {
     for (const bool skip : {true, false}) {
         SCOPED_TRACE(skip ? "skip if banned" : "reconnect after a ban");

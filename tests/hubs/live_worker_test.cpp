@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "hubs/hub_worker.h"
 #include "hubs/send_buffer.h"
+#include "platform/socket.h"
 #include "support/send_queue.h"
+#include "support/test_bridge.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
 #include "support/wait_until.h"
@@ -59,6 +64,47 @@ TEST(LiveWorker, LossOnAnUncheckedHubEndsInDroppedByHub) {
     scripted.close(0);
     ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
     EXPECT_EQ(hub.load_state(), hub_state::kDroppedByHub);
+}
+
+// A hub that accepts the connection and never says a word: once the clock
+// (moved by hand here) passes 60 s without a login, the worker closes the real
+// socket, says why, and connects again after the reconnect wait.
+TEST(LiveWorker, ALoginThatNeverCompletesTimesOutAndTheWorkerConnectsAgain) {
+    test::ScriptedHub silent(test::HubScript{});
+    test::TestBridge t;
+    platform::PosixNetwork network;
+    t.state.settings.reconnect_seconds = 0;
+    Hub& hub = t.add_hub(silent.address());
+    hub.settings.flags = kChecked;
+    t.state.selected_hub = &hub;
+    hub.command = WorkerCommand::Connect;
+    hub.worker_running = true;
+    std::thread worker([&] { HubWorker(t.bridge, hub, network).run(); });
+    const auto move_clock = [&](std::uint64_t ms) {
+        t.clock.advance_ms(ms);
+        hub.wake.notify();
+    };
+
+    ASSERT_TRUE(silent.wait_for_connections(1));
+    ASSERT_TRUE(test::wait_until([&] { return hub.load_state() == hub_state::kConnected; }));
+    move_clock(59'999);
+    move_clock(1);
+    EXPECT_TRUE(test::wait_until([&] { return !silent.is_open(0); })) << "the socket is closed";
+    EXPECT_TRUE(test::wait_until([&] {
+        const auto statuses = t.window.texts(Kind::StatusText);
+        return std::find(statuses.begin(), statuses.end(), "Login timed out") != statuses.end();
+    }));
+    // The reconnect wait runs on the same clock.
+    EXPECT_TRUE(test::wait_until([&] {
+        move_clock(100);
+        return silent.connection_count() == 2;
+    }));
+
+    hub.settings.flags = 0;
+    hub.command = WorkerCommand::Connect;
+    hub.wake.notify();
+    worker.join();
+    EXPECT_FALSE(hub.worker_running.load());
 }
 
 TEST(LiveWorker, RefusedConnectShowsTheCode) {
