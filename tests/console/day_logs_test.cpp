@@ -70,6 +70,15 @@ TEST(HubLogFileName, StaysInsideTheDayFolder) {
     }
 }
 
+// A hub "[A]" whose worker started, saving its own log, in a bridge with `options`.
+Hub& add_logging_hub(test::TestBridge& bridge, std::string_view address, std::uint32_t options) {
+    Hub& hub = bridge.add_hub(address, "[A]");
+    bridge.logs.build_log_path(hub);
+    bridge.state.settings.options.store(options);
+    hub.settings.flags.store(hub_flag::kSaveLog);
+    return hub;
+}
+
 class DayLogsTest : public ::testing::Test {
 protected:
     DayLogsTest() : hub(t.add_hub("host:411", "[A]")) {}
@@ -123,10 +132,7 @@ TEST_F(DayLogsTest, EntryFormsOfBothLogs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestBridge fresh;
-        Hub& one = fresh.add_hub("dchub://host:411", "[A]");
-        fresh.logs.build_log_path(one);
-        fresh.state.settings.options.store(c.options);
-        one.settings.flags.store(hub_flag::kSaveLog);
+        Hub& one = add_logging_hub(fresh, "dchub://host:411", c.options);
         const char* text = c.received ? "<nick> hi|" : "Connected";
         for (int entry = 0; entry < 2; ++entry) {
             if (c.received) {
@@ -229,10 +235,7 @@ TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAtTheNextEntry) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestBridge fresh;
-        Hub& one = fresh.add_hub("host:411", "[A]");
-        fresh.logs.build_log_path(one);
-        fresh.state.settings.options.store(option::kSaveGlobalLog);
-        one.settings.flags.store(hub_flag::kSaveLog);
+        Hub& one = add_logging_hub(fresh, "host:411", option::kSaveGlobalLog);
         const fs::path day = fresh.folder.path() / "2012-03-09";
 
         fresh.logs.log_write(one, "first");
