@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace {
 constexpr int kStopCheckMs = 100;
 // Bytes written at once: a pipe that polls writable takes this many without blocking.
 constexpr std::size_t kWriteChunk = PIPE_BUF;
+
+bool is_regular_file(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
 }  // namespace
 
 std::string dropped_lines_note(std::uint64_t dropped) {
@@ -23,7 +29,10 @@ std::string dropped_lines_note(std::uint64_t dropped) {
 }
 
 OutputQueue::OutputQueue(int descriptor, std::size_t limit)
-    : descriptor_(descriptor), limit_(limit), writer_([this] { write_lines(); }) {}
+    : descriptor_(descriptor),
+      limit_(limit),
+      regular_file_(is_regular_file(descriptor)),
+      writer_([this] { write_lines(); }) {}
 
 OutputQueue::~OutputQueue() {
     {
@@ -38,6 +47,11 @@ void OutputQueue::post(std::string line) {
     {
         std::lock_guard guard(lock_);
         if (closed_) return;
+        // Nothing waits before this line: a file takes it now, in order.
+        if (regular_file_ && lines_.empty() && !writing_ && dropped_ == 0) {
+            if (!write_to_file(line)) closed_ = true;
+            return;
+        }
         if (lines_.size() >= limit_) {
             ++dropped_;
             return;
@@ -112,6 +126,16 @@ bool OutputQueue::write_all(std::string_view bytes) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return false;  // EPIPE and the like: nobody reads this output any more
         }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool OutputQueue::write_to_file(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;

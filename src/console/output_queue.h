@@ -5,6 +5,8 @@
 // beyond that are dropped and counted, and the count is written as one line of
 // its own once the output takes lines again. An output whose reader went away
 // (EPIPE, with SIGPIPE ignored) is closed: everything after is dropped silently.
+// A regular file never makes a writer wait for a reader, so a line posted while
+// nothing else waits is written by the caller at once, without waking the writer.
 
 #include <condition_variable>
 #include <cstddef>
@@ -40,9 +42,12 @@ private:
     void write_lines();
     // Writes all of `bytes`; false when the output is closed or the queue stops.
     bool write_all(std::string_view bytes);
+    // Writes all of `bytes` to a regular file; false on an error.
+    bool write_to_file(std::string_view bytes);
 
     const int descriptor_;
     const std::size_t limit_;
+    const bool regular_file_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<std::string> lines_;

@@ -6,6 +6,10 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_folder.h"
 
 namespace hw {
 namespace {
@@ -114,6 +118,35 @@ TEST(OutputQueue, AStuckReaderCostsDroppedLinesNotAWaitAndTheCountIsSaidWhenRead
 
     output.post("resumed\n");
     EXPECT_EQ(pipe.read_all(output), "resumed\n");
+}
+
+// A file needs no reader: posting threads write their lines themselves, so even
+// a queue of one line drops none and keeps each thread's lines whole and in order.
+TEST(OutputQueue, AFileTakesEveryLineAtOnce) {
+    test::TempFolder folder;
+    const std::string path = folder.file("output.txt");
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    {
+        OutputQueue output(file, 1);
+        std::vector<std::thread> posters;
+        for (int t = 1; t <= 4; ++t) {
+            posters.emplace_back([&output, t] {
+                for (int n = 0; n < 500; ++n) output.post(numbered(1000 * t + n));
+            });
+        }
+        for (auto& poster : posters) poster.join();
+        EXPECT_TRUE(output.drain(10000));
+    }
+    ::close(file);
+    std::istringstream lines(test::read_file_bytes(path));
+    std::vector<int> next = {1000, 2000, 3000, 4000};
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_TRUE(line.starts_with("line ")) << line;
+        const int n = std::stoi(line.substr(5));
+        EXPECT_EQ(n, next[static_cast<std::size_t>(n / 1000 - 1)]++) << line;
+    }
+    EXPECT_EQ(next, (std::vector<int>{1500, 2500, 3500, 4500}));
 }
 
 TEST(OutputQueue, AReaderThatWentAwayClosesTheOutputQuietly) {
