@@ -7,10 +7,10 @@
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
-#include "core/text_helpers.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
 #include "hubs/send_buffer.h"
+#include "hubs/status_line.h"
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "protocol/bridge.h"
@@ -82,12 +82,13 @@ WorkerPass HubWorker::connect_attempt() {
 
     hub_.state.store(hub_state::kConnecting);
     show_status("Connecting ...");
-    const platform::ConnectOutcome outcome = network_.connect(ip, address.port);
+    const platform::ConnectOutcome outcome =
+        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, address.key_print});
     if (outcome.socket < 0) {
         hub_.last_error.store(outcome.error);
-        return fail_attempt(hub_state::kSocketError, "Error, code:" + decimal_text(outcome.error));
+        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
     }
-    open_connection(outcome.socket);
+    open_connection(outcome.socket, address.tls ? outcome.key_print : std::string(), !address.key_print.empty());
     return WorkerPass{};
 }
 
@@ -98,15 +99,26 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket) {
+void HubWorker::open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned) {
     pump_.start(socket);
+    hub_.tls_key_print.assign(tls_key_print);
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     {
         // Anything queued before this connection is discarded.
         SendLockGuard guard(hub_);
         clear_queue(guard.buffer());
     }
-    show_status(kConnected);
+    if (tls_key_print.empty()) {
+        show_status(kConnected);
+    } else {
+        // Shown whatever the options, so the user can pin the key print he sees.
+        const std::string connected = std::string(kConnected) + over_tls_text(tls_key_print);
+        show_status(connected);
+        console_plain(bridge_, hub_,
+                      key_print_pinned ? connected + ", as the address pins it"
+                                       : connected + ", not pinned: add /?kp=" + tls_key_print +
+                                             " to the address to pin it");
+    }
     if (bridge_.state.settings.has_option(option::kShowEverything)) bridge_.logs.log_write(hub_, kConnected);
     console_verbose(bridge_, hub_, kConnected);
     bridge_.window.add_to_hub_selector(hub_, hub_.settings.address.str());
@@ -196,6 +208,7 @@ void HubWorker::lower_logged_in_count() {
 void HubWorker::close_socket() {
     network_.close(pump_.socket());
     pump_.stop();
+    hub_.tls_key_print.assign({});
 }
 
 }  // namespace hw

@@ -134,7 +134,7 @@ void HubsPage::load_editor(const Hub& hub) {
     forbidden_words_->set_bytes(s.forbidden_words.str());
     for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked(s.has_flag(1u << bit));
     prefix_text_->setEnabled(s.has_flag(hub_flag::kPrefixText));
-    status_->setText(QString::fromStdString(status_line_text(hub.load_state(), hub.last_error.load())));
+    status_->setText(QString::fromStdString(status_line_of(hub)));
 }
 
 // The item's check box is the hub's checked flag.

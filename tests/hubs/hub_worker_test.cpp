@@ -88,6 +88,13 @@ TEST(HubWorker, ConnectAttempts) {
          {"Resolving ...", "Connecting ...", "Error, code:10061"}},
         {"timed out", "10.0.0.5:", 0, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
          {"Resolving ...", "Connecting ...", "Error, code:10060"}},
+        {"over TLS", "nmdcs://10.0.0.5:4111", 4111, {test::FakeNetwork::kSocket, 0, "SHA256/ABC"},
+         hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected over TLS, key print SHA256/ABC"}},
+        {"TLS key print does not match", "nmdcs://10.0.0.5:4111/?kp=SHA256/XYZ", 4111,
+         {-1, platform::tls_failure::kKeyPrintMismatch, "SHA256/ABC"}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, TLS key print does not match"}},
+        {"TLS handshake failed", "nmdcs://10.0.0.5:4111", 4111, {-1, platform::tls_failure::kHandshakeFailed},
+         hub_state::kSocketError, {"Resolving ...", "Connecting ...", "Error, TLS handshake failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +122,37 @@ TEST(HubWorker, ConnectAttempts) {
         if (c.state == hub_state::kSocketError) {
             EXPECT_EQ(rig.hub.last_error.load(), c.outcome.error);
         }
+    }
+}
+
+TEST(HubWorker, ATlsConnectionShowsTheKeyPrintSoTheUserCanPinIt) {
+    const struct {
+        const char* name;
+        std::string address;
+        std::string pinned;
+        std::string console;
+    } cases[] = {
+        {"not pinned", "nmdcs://hub.example:4111", "",
+         ": Connected over TLS, key print SHA256/ABC, not pinned: add /?kp=SHA256/ABC to the address to pin it\r\n"},
+        {"pinned", "nmdcs://hub.example:4111/?kp=SHA256/ABC", "SHA256/ABC",
+         ": Connected over TLS, key print SHA256/ABC, as the address pins it\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig(c.address);
+        rig.network.addresses["hub.example"] = 0x0A000005;
+        rig.network.connect_outcome = {test::FakeNetwork::kSocket, 0, "SHA256/ABC"};
+        rig.step();
+        ASSERT_EQ(rig.network.targets.size(), 1u);
+        EXPECT_TRUE(rig.network.targets[0].tls);
+        EXPECT_EQ(rig.network.targets[0].server_name, "hub.example");
+        EXPECT_EQ(rig.network.targets[0].key_print, c.pinned);
+        EXPECT_NE(rig.t.window.console().find(c.console), std::string::npos) << rig.t.window.console();
+        EXPECT_EQ(rig.hub.tls_key_print.str(), "SHA256/ABC");
+
+        rig.hub.command = WorkerCommand::Drop;
+        rig.step();
+        EXPECT_EQ(rig.hub.tls_key_print.str(), "") << "the print belongs to the open connection only";
     }
 }
 

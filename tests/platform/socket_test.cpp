@@ -63,7 +63,7 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
     PosixNetwork network;
     WakeSignal wake;
-    const ConnectOutcome outcome = network.connect(0x7F000001, hub.port());
+    const ConnectOutcome outcome = network.connect({0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
     EXPECT_EQ(outcome.error, 0u);
 
@@ -103,22 +103,22 @@ TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
     ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
     const std::uint16_t unused_port = ntohs(local.sin_port);  // bound, not listening
-    const ConnectOutcome refused = network.connect(0x7F000001, unused_port);
+    const ConnectOutcome refused = network.connect({0x7F000001, unused_port});
     ::close(probe);
     EXPECT_EQ(refused.socket, -1);
     EXPECT_EQ(refused.error, winsock::kConnectionRefused);
 
-    const ConnectOutcome port_zero = network.connect(0x7F000001, 0);
+    const ConnectOutcome port_zero = network.connect({0x7F000001, 0});
     EXPECT_EQ(port_zero.socket, -1);
     EXPECT_NE(port_zero.error, 0u);
 
     FullListener full;
-    const ConnectOutcome first = network.connect(0x7F000001, full.port());  // fills the queue
+    const ConnectOutcome first = network.connect({0x7F000001, full.port()});  // fills the queue
     const auto start = std::chrono::steady_clock::now();
-    ConnectOutcome hung = network.connect(0x7F000001, full.port());
+    ConnectOutcome hung = network.connect({0x7F000001, full.port()});
     if (hung.socket >= 0) {  // some kernels queue one more
         network.close(hung.socket);
-        hung = network.connect(0x7F000001, full.port());
+        hung = network.connect({0x7F000001, full.port()});
     }
     EXPECT_EQ(hung.socket, -1);
     EXPECT_EQ(hung.error, winsock::kTimedOut);
