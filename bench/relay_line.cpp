@@ -11,6 +11,7 @@
 #include "hubs/send_buffer.h"
 #include "relay/hub_prefix.h"
 #include "relay/relay_line.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -31,6 +32,7 @@ struct RelaySetup {
     }
     GlobalState state;
     WordListCache word_lists;
+    TextConversion conversion;
     Hub source;
     Hub destination;
     const std::string line = chat_line_of_200_bytes();
@@ -46,7 +48,7 @@ void relay_into_waiting_queue(benchmark::State& bench, RelaySetup& setup) {
         queue.length = waiting;
         if (waiting != 0) queue.bytes[waiting - 1] = '|';
         queue.tally = tally;
-        relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+        relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     }
     benchmark::DoNotOptimize(queue.bytes.data());
 }
@@ -69,7 +71,7 @@ BENCHMARK(BM_RelayLineNewCommand);
 
 void BM_RelayLineMerge(benchmark::State& bench) {
     RelaySetup setup;
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineMerge);
@@ -79,7 +81,7 @@ BENCHMARK(BM_RelayLineMerge);
 void BM_RelayLineMergeBehind(benchmark::State& bench) {
     RelaySetup setup;
     queue_commands(setup, static_cast<std::uint32_t>(bench.range(0)));
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineMergeBehind)->Arg(0)->Arg(4096)->Arg(15000);
@@ -88,7 +90,7 @@ BENCHMARK(BM_RelayLineMergeBehind)->Arg(0)->Arg(4096)->Arg(15000);
 void BM_RelayLineIntoFullQueue(benchmark::State& bench) {
     RelaySetup setup;
     queue_commands(setup, 16383 - 16);
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     SendBuffer& queue = setup.destination.send;
     while (queue.length < 16383) queue.bytes[queue.length++] = '|';
     relay_into_waiting_queue(bench, setup);

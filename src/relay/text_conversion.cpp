@@ -77,7 +77,7 @@ const TextConversion::Converter& TextConversion::converter(HubEncoding encoding)
 
 std::size_t TextConversion::convert(HubEncoding from, HubEncoding to, std::string_view text,
                                     std::span<char> out) const {
-    if (from == to) {
+    if (from == to && from != HubEncoding::Utf8) {
         const std::size_t n = std::min(text.size(), out.size());
         std::copy_n(text.data(), n, out.data());
         return n;
@@ -152,6 +152,14 @@ unsigned char TextConversion::windows1252_byte(HubEncoding encoding, std::string
     char converted = kReplacement;
     convert(encoding, HubEncoding::Windows1252, character, std::span(&converted, 1));
     return static_cast<unsigned char>(converted);
+}
+
+std::size_t TextConversion::character_length(HubEncoding encoding, std::string_view text) {
+    if (text.empty()) return 0;
+    if (encoding != HubEncoding::Utf8) return 1;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t announced = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::min(announced, text.size());
 }
 
 std::size_t TextConversion::longest_character(HubEncoding encoding) {

@@ -26,8 +26,9 @@ public:
     TextConversion& operator=(const TextConversion&) = delete;
 
     // Converts `text` into `out` and returns how many bytes it wrote. The result
-    // is cut at the end of the last whole character that fits. Equal encodings
-    // copy the bytes unchanged (callers skip the call to save the copy).
+    // is cut at the end of the last whole character that fits. Equal single-byte
+    // encodings copy the bytes unchanged (callers skip the call to save the
+    // copy); UTF-8 to UTF-8 checks the text, so broken sequences become "?".
     std::size_t convert(HubEncoding from, HubEncoding to, std::string_view text, std::span<char> out) const;
     std::string convert(HubEncoding from, HubEncoding to, std::string_view text) const;
 
@@ -37,6 +38,10 @@ public:
 
     // The most bytes one character of the encoding takes.
     static std::size_t longest_character(HubEncoding encoding);
+    // The length of the character `text` starts with: 1 in a single-byte
+    // encoding; in UTF-8 what the lead byte announces (1 for a byte that leads
+    // nothing), never more than the text holds.
+    static std::size_t character_length(HubEncoding encoding, std::string_view text);
 
 private:
     struct Converter;

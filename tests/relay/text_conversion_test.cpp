@@ -55,7 +55,8 @@ TEST(TextConversion, SampleLines) {
          E::Utf8, E::Windows1252, std::string(600, 'a') + "\xC3" + std::string(600, 'b') + "\xE2\x82\xAC",
          std::string(600, 'a') + "?" + std::string(600, 'b') + "\x80"},
         {"ASCII and the protocol's bytes pass unchanged", E::Koi8R, E::Utf8, "<nick> a|b$c", "<nick> a|b$c"},
-        {"equal encodings copy", E::Utf8, E::Utf8, "\xFF\xC3", "\xFF\xC3"},
+        {"equal single-byte encodings copy", E::Windows1251, E::Windows1251, "\xFF\x98", "\xFF\x98"},
+        {"UTF-8 to UTF-8 mends broken sequences", E::Utf8, E::Utf8, "\xFF\xC3\xA9\xC3", "?\xC3\xA9?"},
     };
     const TextConversion conversion;
     for (const SampleLine& c : cases) {

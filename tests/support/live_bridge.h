@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/recording_window.h"
 #include "support/temp_folder.h"
@@ -41,6 +42,7 @@ public:
     RecordingWindow window;  // unless another was given
     DayLogs logs;
     WordListCache word_lists;
+    TextConversion conversion;
     Bridge bridge;
     platform::PosixNetwork network;
     HubWorkers workers;
