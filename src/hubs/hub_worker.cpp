@@ -9,10 +9,12 @@
 #include "core/global_state.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
+#include "hubs/key_print.h"
 #include "hubs/send_buffer.h"
 #include "hubs/status_line.h"
 #include "platform/clock.h"
 #include "platform/network.h"
+#include "platform/socket_errors.h"
 #include "protocol/bridge.h"
 
 namespace hw {
@@ -82,13 +84,23 @@ WorkerPass HubWorker::connect_attempt() {
 
     hub_.state.store(hub_state::kConnecting);
     show_status("Connecting ...");
+    std::optional<platform::CertificateDigest> pinned;
+    if (!address.key_print.empty()) {
+        // A key print that names no SHA-256 digest matches no certificate: the
+        // hub is refused, and the print it shows is reported.
+        pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
+    }
     const platform::ConnectOutcome outcome =
-        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, address.key_print});
+        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned});
+    const std::string seen = outcome.certificate ? key_print_text(*outcome.certificate) : std::string();
     if (outcome.socket < 0) {
         hub_.last_error.store(outcome.error);
+        if (outcome.error == platform::tls_failure::kKeyPrintMismatch) {
+            console_plain(bridge_, hub_, "The hub's TLS key print is " + seen + ", not the one its address pins");
+        }
         return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
     }
-    open_connection(outcome.socket, address.tls ? outcome.key_print : std::string(), !address.key_print.empty());
+    open_connection(outcome.socket, seen, pinned.has_value());
     return WorkerPass{};
 }
 

@@ -6,8 +6,10 @@
 // host byte order (10.0.0.5 is 0x0A000005). Failures are Windows Sockets codes
 // (socket_errors.h), since the status texts show those.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,32 +17,36 @@ namespace hw::platform {
 
 class WakeSignal;
 
+// The SHA-256 digest of a hub's certificate in its DER encoding: what a key
+// print names.
+using CertificateDigest = std::array<unsigned char, 32>;
+
 // What to connect to: plain TCP, or TLS on top of it.
 struct ConnectTarget {
     ConnectTarget(std::uint32_t to_address, std::uint16_t to_port, bool with_tls = false, std::string name = {},
-                  std::string pinned_key_print = {})
+                  std::optional<CertificateDigest> pinned_digest = {})
         : address(to_address), port(to_port), tls(with_tls), server_name(std::move(name)),
-          key_print(std::move(pinned_key_print)) {}
+          pinned(pinned_digest) {}
 
     std::uint32_t address = 0;
     std::uint16_t port = 0;
     bool tls = false;
-    // TLS only: the name sent to the hub (none for a dotted address), and the key
-    // print its certificate must have ("SHA256/<base32>"; empty accepts any).
+    // TLS only: the name sent to the hub (none for a dotted address), and the
+    // digest the hub's certificate must have (none: any certificate).
     std::string server_name;
-    std::string key_print;
+    std::optional<CertificateDigest> pinned;
 };
 
 // A connection attempt: a connection handle, or -1 with the error code (a
 // Windows Sockets code, or one of the TLS failures of socket_errors.h).
 struct ConnectOutcome {
-    ConnectOutcome(int handle = -1, std::uint32_t error_code = 0, std::string seen_key_print = {})
-        : socket(handle), error(error_code), key_print(std::move(seen_key_print)) {}
+    ConnectOutcome(int handle = -1, std::uint32_t error_code = 0, std::optional<CertificateDigest> seen = {})
+        : socket(handle), error(error_code), certificate(seen) {}
 
     int socket = -1;
     std::uint32_t error = 0;
-    // Over TLS: the key print of the hub's certificate, seen in the handshake.
-    std::string key_print;
+    // Over TLS, once the handshake finished: the digest of the hub's certificate.
+    std::optional<CertificateDigest> certificate;
 };
 
 // What ended a wait.

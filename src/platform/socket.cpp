@@ -13,7 +13,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/key_print.h"
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
 
@@ -79,14 +78,13 @@ ConnectOutcome PosixNetwork::start_tls(int socket, const ConnectTarget& target) 
             error = winsock::kTimedOut;
         }
     }
-    ConnectOutcome outcome{socket, 0, error == 0 ? session->peer_key_print() : std::string()};
-    if (error == 0 && !target.key_print.empty() && !key_print_matches(target.key_print, outcome.key_print)) {
-        error = tls_failure::kKeyPrintMismatch;
-    }
+    ConnectOutcome outcome{socket, 0, error == 0 ? session->peer_certificate_digest() : std::nullopt};
+    if (error == 0 && !outcome.certificate) error = tls_failure::kHandshakeFailed;
+    if (error == 0 && target.pinned && *target.pinned != *outcome.certificate) error = tls_failure::kKeyPrintMismatch;
     if (error != 0) {
         session.reset();
         ::close(socket);
-        return {-1, error, outcome.key_print};
+        return {-1, error, outcome.certificate};
     }
     std::unique_lock guard(sessions_lock_);
     sessions_[socket] = std::move(session);

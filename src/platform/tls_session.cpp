@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/key_print.h"
 #include "platform/network.h"
 
 namespace hw::platform {
@@ -108,16 +108,16 @@ TlsSession::Step TlsSession::handshake() {
     }
 }
 
-std::string TlsSession::peer_key_print() const {
-    if (ssl_ == nullptr) return {};
+std::optional<CertificateDigest> TlsSession::peer_certificate_digest() const {
+    if (ssl_ == nullptr) return std::nullopt;
     X509* certificate = SSL_get0_peer_certificate(ssl_);
-    if (certificate == nullptr) return {};
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(certificate, &der);
-    if (length <= 0) return {};
-    std::string print = key_print_of_certificate(std::span<const unsigned char>(der, static_cast<std::size_t>(length)));
-    OPENSSL_free(der);
-    return print;
+    if (certificate == nullptr) return std::nullopt;
+    CertificateDigest digest{};
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha256(), digest.data(), &length) != 1 || length != digest.size()) {
+        return std::nullopt;
+    }
+    return digest;
 }
 
 long TlsSession::read(char* into, std::size_t room) {

@@ -7,7 +7,10 @@
 // it needs the socket readable or writable first.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "platform/network.h"
 
 struct ssl_st;
 struct ssl_ctx_st;
@@ -40,8 +43,8 @@ public:
     TlsSession& operator=(const TlsSession&) = delete;
 
     Step handshake();
-    // Valid after a finished handshake: the key print of the hub's certificate.
-    std::string peer_key_print() const;
+    // After a finished handshake: the digest of the hub's certificate.
+    std::optional<CertificateDigest> peer_certificate_digest() const;
 
     // As Network::receive and Network::send: a count, 0 (closed / nothing taken),
     // kFailed or kWouldBlock.

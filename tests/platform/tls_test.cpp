@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/key_print.h"
+#include "hubs/key_print.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
@@ -16,36 +16,9 @@ namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
-std::span<const unsigned char> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
-}
-
-TEST(KeyPrint, Base32AsRfc4648WithoutPadding) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},           {"f", "MY"},          {"fo", "MZXQ"},         {"foo", "MZXW6"},
-        {"foob", "MZXW6YQ"}, {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"}, {std::string_view("\xff\x00", 2), "74AA"},
-    };
-    for (const auto& [bytes, text] : cases) {
-        SCOPED_TRACE(std::string(text));
-        EXPECT_EQ(base32_text(bytes_of(bytes)), text);
-    }
-}
-
-TEST(KeyPrint, WrittenPrintsMatchWithoutRegardToCaseOrPadding) {
-    const std::string seen = "SHA256/MZXW6YTBOI";
-    const struct {
-        const char* written;
-        bool matches;
-    } cases[] = {
-        {"SHA256/MZXW6YTBOI", true},    {"sha256/mzxw6ytboi", true}, {"SHA256/MZXW6YTBOI======", true},
-        {"SHA256/MZXW6YTBOJ", false},   {"SHA256/MZXW6YTBO", false}, {"MZXW6YTBOI", false},
-        {"SHA1/MZXW6YTBOIAB", false},   {"", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.written);
-        EXPECT_EQ(key_print_matches(c.written, seen), c.matches);
-    }
-    EXPECT_FALSE(key_print_matches("", ""));
+// The digest the openssl tools computed for the test certificate.
+CertificateDigest digest_of(const test::TestCertificate& certificate) {
+    return parse_key_print(certificate.key_print()).value();
 }
 
 class TlsConnection : public ::testing::Test {
@@ -73,9 +46,9 @@ protected:
 TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
     test::TlsFrontEnd front(certificate, hub.port());
     PosixNetwork network;
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "127.0.0.1", ""});
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "127.0.0.1"});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
-    EXPECT_EQ(outcome.key_print, certificate.key_print());
+    EXPECT_EQ(outcome.certificate, digest_of(certificate));
 
     EXPECT_EQ(receive_bytes(network, outcome.socket, 8, wake), "$Lock x|");
     EXPECT_EQ(network.send(outcome.socket, "$Key y|", 7), 7);
@@ -95,26 +68,22 @@ TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
 TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
     test::TlsFrontEnd front(certificate, hub.port());
     PosixNetwork network;
+    CertificateDigest another = digest_of(certificate);
+    another[31] ^= 1;
     const struct {
         const char* name;
-        std::string key_print;
+        std::optional<CertificateDigest> pinned;
         std::uint32_t error;
     } cases[] = {
-        {"pinned, same print", certificate.key_print(), 0},
-        {"pinned, same print in lower case", "sha256/" + [&] {
-             std::string lower = certificate.key_print().substr(7);
-             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-             return lower;
-         }(), 0},
-        {"pinned, another print", "SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
-         tls_failure::kKeyPrintMismatch},
-        {"pinned, not a print at all", "nonsense", tls_failure::kKeyPrintMismatch},
+        {"not pinned", std::nullopt, 0},
+        {"pinned, same digest", digest_of(certificate), 0},
+        {"pinned, another digest", another, tls_failure::kKeyPrintMismatch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", c.key_print});
+        const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", c.pinned});
         EXPECT_EQ(outcome.error, c.error);
-        EXPECT_EQ(outcome.key_print, certificate.key_print()) << "the print seen is reported either way";
+        EXPECT_EQ(outcome.certificate, digest_of(certificate)) << "the digest seen is reported either way";
         if (c.error == 0) {
             EXPECT_GE(outcome.socket, 0);
             EXPECT_EQ(receive_bytes(network, outcome.socket, 8, wake), "$Lock x|");
@@ -129,7 +98,7 @@ TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::NeverHandshake);
     PosixNetwork network(300);
     const auto start = std::chrono::steady_clock::now();
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", ""});
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
     EXPECT_EQ(outcome.socket, -1);
     EXPECT_EQ(outcome.error, winsock::kTimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
@@ -137,7 +106,7 @@ TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
 
 TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
     PosixNetwork network(5000);
-    const ConnectOutcome outcome = network.connect({kLoopback, hub.port(), true, "", ""});
+    const ConnectOutcome outcome = network.connect({kLoopback, hub.port(), true});
     EXPECT_EQ(outcome.socket, -1);
     EXPECT_EQ(outcome.error, tls_failure::kHandshakeFailed);
 }
@@ -145,7 +114,7 @@ TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
 TEST_F(TlsConnection, APeerClosingInTheMiddleOfARecordEndsTheConnection) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::CloseInFirstRecord);
     PosixNetwork network;
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", ""});
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
     long n = Network::kWouldBlock;
