@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "relay/hub_prefix.h"
+#include "support/child_process.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
 #include "support/tls_front_end.h"
+#include "support/wait_until.h"
 
 namespace hw {
 namespace {
@@ -60,6 +68,54 @@ TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     const auto statuses = live_.window.texts(test::RecordingWindow::Kind::StatusText);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Error, TLS key print does not match"), statuses.end());
     EXPECT_TRUE(live_.stop_workers());
+}
+
+// A free port on the loopback interface, for a listener started by another program.
+std::uint16_t free_loopback_port() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
+    ::close(probe);
+    return ntohs(local.sin_port);
+}
+
+// socat's TLS listener, a program of its own, in front of a scripted hub.
+TEST_F(TlsBridge, LogsInThroughSocatsTlsListener) {
+    test::ScriptedHub behind_tls(test::login_script("Secure"));
+    test::ScriptedHub plain(test::login_script("Plain"));
+    const std::uint16_t port = free_loopback_port();
+    const pid_t socat = test::spawn_with_output(
+        "/usr/bin/socat",
+        {"OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +
+             certificate_.certificate_file() + ",key=" + certificate_.key_file(),
+         "TCP:127.0.0.1:" + std::to_string(behind_tls.port())},
+        certificate_.certificate_file() + ".socat.log");
+    ASSERT_GT(socat, 0);
+    // socat listens once it has read its certificate.
+    ASSERT_TRUE(test::wait_until([&] {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        peer.sin_port = htons(port);
+        const bool listening = ::connect(probe, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+        ::close(probe);
+        return listening;
+    }));
+
+    Hub& secure = add("nmdcs://127.0.0.1:" + std::to_string(port) + "/?kp=" + certificate_.key_print(), "Secure");
+    add(plain.address(), "Plain");
+    live_.workers.connect_all_checked();
+    EXPECT_TRUE(live_.wait_for_state(secure, hub_state::kNormalUser));
+    behind_tls.broadcast("<alice> through socat|");
+    EXPECT_TRUE(plain.wait_for_received(0, "<alice> through socat|")) << plain.received(0);
+    EXPECT_TRUE(live_.stop_workers());
+    ::kill(socat, SIGTERM);
+    test::wait_status(socat);
 }
 
 }  // namespace
