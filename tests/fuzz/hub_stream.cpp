@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/hub_encoding.h"
 #include "hubs/receive_buffer.h"
 #include "hubs/send_buffer.h"
 #include "protocol/command_dispatch.h"
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             hub_state::kNormalUser);
     Hub& stalled = t.add_hub("stalled.example:411", "Stall", hub_flag::kChecked | hub_flag::kSend | hub_flag::kCanFlood,
                              hub_state::kNormalUser);
+    // Two flag bits no flag uses choose the encodings: a UTF-8 hub, a Windows-1251 reader.
+    if ((flags & 0x04) != 0) set_hub_encoding(hub.settings, HubEncoding::Utf8);
+    if ((flags & 0x20) != 0) set_hub_encoding(reader.settings, HubEncoding::Windows1251);
     t.state.logged_in_count = 2;
     const std::size_t receive_size = std::size_t{input.byte()} * 4 + 1;
     const std::uint32_t read_per_receive = input.byte() * 8u;
@@ -65,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         received.add(chunk.size(), [&](std::string_view command) {
             handle_command(t.bridge, hub, command);
             for (Hub* each : {&hub, &reader, &stalled}) fuzz::require_sound_queue(*each);
+            // As the data pump: a command that ends the connection ends the handing over.
+            return hub.command.load() == WorkerCommand::Run;
         });
         if (hub.command.load() != WorkerCommand::Run) reconnect(hub, received);
         read_some(reader, read_per_receive);
