@@ -22,10 +22,8 @@ protected:
     EncodingsEndToEnd() { live_.state.settings.flood_period = 0; }
 
     Hub& add(test::ScriptedHub& scripted, const std::string& alias, HubEncoding encoding) {
-        Hub& hub = live_.add_hub(scripted.address(), kBoth);
-        hub.settings.alias.assign(alias);
+        Hub& hub = live_.add_aliased_hub(scripted.address(), kBoth, alias);
         set_hub_encoding(hub.settings, encoding);
-        compute_hub_prefix(live_.state.settings, hub);
         return hub;
     }
     static std::string relayed(const Hub& source, const std::string& nick, const std::string& message) {

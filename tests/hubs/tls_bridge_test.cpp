@@ -13,6 +13,7 @@
 #include <string>
 
 #include "relay/hub_prefix.h"
+#include "support/bound_loopback_port.h"
 #include "support/child_process.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
@@ -28,12 +29,7 @@ class TlsBridge : public ::testing::Test {
 protected:
     TlsBridge() { live_.state.settings.flood_period = 0; }
 
-    Hub& add(const std::string& address, const std::string& alias) {
-        Hub& hub = live_.add_hub(address, kBoth);
-        hub.settings.alias.assign(alias);
-        compute_hub_prefix(live_.state.settings, hub);
-        return hub;
-    }
+    Hub& add(const std::string& address, const std::string& alias) { return live_.add_aliased_hub(address, kBoth, alias); }
 
     test::TestCertificate certificate_;
     test::LiveBridge live_;
@@ -70,24 +66,14 @@ TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     EXPECT_TRUE(live_.stop_workers());
 }
 
-// A free port on the loopback interface, for a listener started by another program.
-std::uint16_t free_loopback_port() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof local;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
-    ::close(probe);
-    return ntohs(local.sin_port);
-}
-
 // socat's TLS listener, a program of its own, in front of a scripted hub.
 TEST_F(TlsBridge, LogsInThroughSocatsTlsListener) {
     test::ScriptedHub behind_tls(test::login_script("Secure"));
     test::ScriptedHub plain(test::login_script("Plain"));
-    const std::uint16_t port = free_loopback_port();
+    // A free port for a listener started by another program.
+    test::BoundLoopbackPort free_port;
+    const std::uint16_t port = free_port.port();
+    free_port.release();
     const pid_t socat = test::spawn_with_output(
         "/usr/bin/socat",
         {"OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +

@@ -27,6 +27,13 @@ Hub& LiveBridge::add_hub(const std::string& address, std::uint32_t flags, const 
     return hub;
 }
 
+Hub& LiveBridge::add_aliased_hub(const std::string& address, std::uint32_t flags, const std::string& alias) {
+    Hub& hub = add_hub(address, flags);
+    hub.settings.alias.assign(alias);
+    compute_hub_prefix(state.settings, hub);
+    return hub;
+}
+
 bool LiveBridge::wait_for_state(const Hub& hub, std::uint32_t all_of_these, std::chrono::milliseconds timeout) {
     return wait_until([&] { return (hub.load_state() & all_of_these) == all_of_these; }, timeout);
 }

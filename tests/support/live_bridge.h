@@ -30,6 +30,8 @@ public:
 
     // A hub record linked at the tail of the list, with its prefix computed.
     Hub& add_hub(const std::string& address, std::uint32_t flags, const std::string& nick = "bot");
+    // The same with an alias of its own (the prefix computed from it).
+    Hub& add_aliased_hub(const std::string& address, std::uint32_t flags, const std::string& alias);
 
     bool wait_for_state(const Hub& hub, std::uint32_t all_of_these,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
