@@ -90,12 +90,17 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-// `text` in the destination's encoding: as it is when it needs no change (same
-// encoding, or only ASCII, which every hub encoding shares), else converted into `area`.
+// `text` in the encoding `to`: as it is when it needs no change (same encoding,
+// or only ASCII, which every hub encoding shares), else converted into `area`.
+std::string_view in_encoding(const TextConversion& conversion, HubEncoding from, HubEncoding to,
+                             std::string_view text, std::span<char> area) {
+    if (from == to || is_ascii(text)) return text;
+    return {area.data(), conversion.convert(from, to, text, area)};
+}
+
 std::string_view for_destination(const Crossing& crossing, HubEncoding from, std::string_view text,
                                  std::span<char> area) {
-    if (from == crossing.destination || is_ascii(text)) return text;
-    return {area.data(), crossing.conversion.convert(from, crossing.destination, text, area)};
+    return in_encoding(crossing.conversion, from, crossing.destination, text, area);
 }
 
 struct RelayLimits {
@@ -210,11 +215,9 @@ std::uint8_t sum_up_to_bar(const SendBuffer& queue, std::uint32_t from) {
 bool is_forbidden(const GlobalSettings& settings, WordListCache& word_lists, const Crossing& crossing,
                   const Hub& destination, const ReceivedLine& line) {
     if (!line.is_chat || destination.settings.has_flag(hub_flag::kCanSpam)) return false;
-    std::string_view whole = line.whole;
     std::array<char, kBufferCapacity> area;
-    if (crossing.source != HubEncoding::Windows1252) {
-        whole = {area.data(), crossing.conversion.convert(crossing.source, HubEncoding::Windows1252, whole, area)};
-    }
+    const std::string_view whole =
+        in_encoding(crossing.conversion, crossing.source, HubEncoding::Windows1252, line.whole, area);
     return word_lists.matches(settings.forbidden_words_all, whole) ||
            word_lists.matches(destination.settings.forbidden_words, whole);
 }
