@@ -1,9 +1,10 @@
 // The bridge end to end: real hub workers on loopback sockets against scripted
 // hubs. Not a Google Benchmark: one run per invocation, figures printed.
 //
-//   hubweaver_bench_end_to_end relay  SOURCES DESTINATIONS LINES_PER_SECOND SECONDS
+//   hubweaver_bench_end_to_end relay  SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls]
 //       lines spread over the source hubs at the given rate; every destination
-//       may be flooded. Reports the relay latency from the source hub's send to
+//       may be flooded; with "tls" every hub is reached over TLS (a TLS
+//       listener in front of each scripted hub). Reports the relay latency from the source hub's send to
 //       the destination hub's receipt (p50, p99), lines delivered per second,
 //       worker CPU time per delivered line and peak RSS.
 //   hubweaver_bench_end_to_end idle   HUBS SECONDS
@@ -32,6 +33,7 @@
 #include "support/bench_figures.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
+#include "support/tls_front_end.h"
 #include "support/wait_until.h"
 
 namespace hw {
@@ -82,7 +84,7 @@ long peak_rss_kb() {
     return usage.ru_maxrss;
 }
 
-int run_relay(int sources, int destinations, double rate, double seconds) {
+int run_relay(int sources, int destinations, double rate, double seconds, bool tls) {
     const auto lines = static_cast<std::size_t>(rate * seconds);
     std::vector<Clock::time_point> sent_at(lines);
     std::mutex receipts_lock;
@@ -92,9 +94,17 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
     std::vector<std::unique_ptr<test::ScriptedHub>> source_hubs;
     std::vector<std::unique_ptr<test::ScriptedHub>> destination_hubs;
     test::LiveBridge& bench = new_bridge();
+    // Over TLS, each hub is reached through a TLS listener of its own.
+    std::unique_ptr<test::TestCertificate> certificate = tls ? std::make_unique<test::TestCertificate>() : nullptr;
+    std::vector<std::unique_ptr<test::TlsFrontEnd>> tls_fronts;
+    const auto address_of = [&](const test::ScriptedHub& hub) {
+        if (!tls) return hub.address();
+        tls_fronts.push_back(std::make_unique<test::TlsFrontEnd>(*certificate, hub.port()));
+        return tls_fronts.back()->address();
+    };
     for (int i = 0; i < sources; ++i) {
         source_hubs.push_back(std::make_unique<test::ScriptedHub>(test::login_script("S" + std::to_string(i))));
-        add_hub(bench, source_hubs.back()->address(), hub_flag::kGet | hub_flag::kChecked, "S" + std::to_string(i));
+        add_hub(bench, address_of(*source_hubs.back()), hub_flag::kGet | hub_flag::kChecked, "S" + std::to_string(i));
     }
     for (int i = 0; i < destinations; ++i) {
         test::HubScript script = test::login_script("D" + std::to_string(i), [&](std::size_t, std::string_view command) {
@@ -107,7 +117,7 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
         });
         script.broadcast_chat = false;
         destination_hubs.push_back(std::make_unique<test::ScriptedHub>(std::move(script)));
-        add_hub(bench, destination_hubs.back()->address(), hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked,
+        add_hub(bench, address_of(*destination_hubs.back()), hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked,
                 "D" + std::to_string(i));
     }
     bench.workers.connect_all_checked();
@@ -139,8 +149,8 @@ int run_relay(int sources, int destinations, double rate, double seconds) {
     const std::uint64_t cpu = worker_cpu_ns() - cpu_before;
 
     std::lock_guard guard(receipts_lock);
-    std::printf("relay: %d sources, %d destinations, %.0f lines/s offered for %.1f s\n", sources, destinations, rate,
-                seconds);
+    std::printf("relay: %d sources, %d destinations, %.0f lines/s offered for %.1f s%s\n", sources, destinations,
+                rate, seconds, tls ? ", over TLS" : "");
     std::printf("  delivered %zu of %zu lines (%.0f lines/s)\n", latencies_us.size(), expected,
                 static_cast<double>(latencies_us.size()) / elapsed);
     std::printf("  latency p50 %.0f us, p99 %.0f us\n", bench::percentile(latencies_us, 0.50), bench::percentile(latencies_us, 0.99));
@@ -199,12 +209,13 @@ int main(int argc, char** argv) {
     auto number = [&](int index, double fallback) { return argc > index ? std::atof(argv[index]) : fallback; };
     hw::platform::raise_descriptor_limit();
     if (mode == "relay") {
-        return hw::run_relay(static_cast<int>(number(2, 1)), static_cast<int>(number(3, 1)), number(4, 100), number(5, 5));
+        return hw::run_relay(static_cast<int>(number(2, 1)), static_cast<int>(number(3, 1)), number(4, 100), number(5, 5),
+                             argc > 6 && std::string(argv[6]) == "tls");
     }
     if (mode == "idle") return hw::run_idle(static_cast<int>(number(2, 100)), number(3, 10));
     if (mode == "memory") return hw::run_memory(static_cast<int>(number(2, 1000)), static_cast<int>(number(3, 100)));
     std::fprintf(stderr,
-                 "usage: %s relay SOURCES DESTINATIONS LINES_PER_SECOND SECONDS\n"
+                 "usage: %s relay SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls]\n"
                  "       %s idle HUBS SECONDS\n"
                  "       %s memory CONFIGURED CONNECTED\n",
                  argv[0], argv[0], argv[0]);

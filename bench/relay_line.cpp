@@ -1,16 +1,20 @@
 // relay_line for one 200-byte chat line into one destination, forbidden-word
 // test with the default list included: into an empty queue (a new chat
 // command), into a queue whose chat command still waits (a merge), behind
-// more and more queued bytes, and into a queue at its bound (dropped).
+// more and more queued bytes, and into a queue at its bound (dropped); and a
+// line with accents and euro signs between hubs of equal and of different
+// encodings (what the conversion adds).
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "core/defaults.h"
+#include "core/hub_encoding.h"
 #include "hubs/send_buffer.h"
 #include "relay/hub_prefix.h"
 #include "relay/relay_line.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -31,6 +35,7 @@ struct RelaySetup {
     }
     GlobalState state;
     WordListCache word_lists;
+    TextConversion conversion;
     Hub source;
     Hub destination;
     const std::string line = chat_line_of_200_bytes();
@@ -46,7 +51,7 @@ void relay_into_waiting_queue(benchmark::State& bench, RelaySetup& setup) {
         queue.length = waiting;
         if (waiting != 0) queue.bytes[waiting - 1] = '|';
         queue.tally = tally;
-        relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+        relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     }
     benchmark::DoNotOptimize(queue.bytes.data());
 }
@@ -69,7 +74,7 @@ BENCHMARK(BM_RelayLineNewCommand);
 
 void BM_RelayLineMerge(benchmark::State& bench) {
     RelaySetup setup;
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineMerge);
@@ -79,7 +84,7 @@ BENCHMARK(BM_RelayLineMerge);
 void BM_RelayLineMergeBehind(benchmark::State& bench) {
     RelaySetup setup;
     queue_commands(setup, static_cast<std::uint32_t>(bench.range(0)));
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineMergeBehind)->Arg(0)->Arg(4096)->Arg(15000);
@@ -88,12 +93,42 @@ BENCHMARK(BM_RelayLineMergeBehind)->Arg(0)->Arg(4096)->Arg(15000);
 void BM_RelayLineIntoFullQueue(benchmark::State& bench) {
     RelaySetup setup;
     queue_commands(setup, 16383 - 16);
-    relay_line(setup.state, setup.word_lists, setup.destination, setup.source, setup.line);
+    relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, setup.line);
     SendBuffer& queue = setup.destination.send;
     while (queue.length < 16383) queue.bytes[queue.length++] = '|';
     relay_into_waiting_queue(bench, setup);
 }
 BENCHMARK(BM_RelayLineIntoFullQueue);
+
+// About 200 bytes of Windows-1252 text with an accent or a euro sign in every word.
+std::string accented_line_of_200_bytes() {
+    std::string line = "<alice> ";
+    const std::string words = "caf\xE9 na\xEFve \x80 5 d\xE9j\xE0 vu \xFC" "ber gr\xFC\xDF ";
+    while (line.size() < 199) line += words[line.size() % words.size()];
+    return line + "|";
+}
+
+// Arguments: the source's and the destination's encoding.
+void BM_RelayLineAcrossEncodings(benchmark::State& bench) {
+    RelaySetup setup;
+    const auto from = static_cast<HubEncoding>(bench.range(0));
+    const auto to = static_cast<HubEncoding>(bench.range(1));
+    set_hub_encoding(setup.source.settings, from);
+    set_hub_encoding(setup.destination.settings, to);
+    const std::string line = setup.conversion.convert(HubEncoding::Windows1252, from, accented_line_of_200_bytes());
+    for (auto _ : bench) {
+        clear_queue(setup.destination.send);
+        relay_line(setup.state, setup.word_lists, setup.conversion, setup.destination, setup.source, line);
+    }
+    benchmark::DoNotOptimize(setup.destination.send.bytes.data());
+    bench.SetLabel(std::string(encoding_info(from).name) + " to " + std::string(encoding_info(to).name));
+}
+BENCHMARK(BM_RelayLineAcrossEncodings)
+    ->Args({static_cast<int>(HubEncoding::Windows1252), static_cast<int>(HubEncoding::Windows1252)})
+    ->Args({static_cast<int>(HubEncoding::Utf8), static_cast<int>(HubEncoding::Utf8)})
+    ->Args({static_cast<int>(HubEncoding::Utf8), static_cast<int>(HubEncoding::Windows1252)})
+    ->Args({static_cast<int>(HubEncoding::Windows1252), static_cast<int>(HubEncoding::Utf8)})
+    ->Args({static_cast<int>(HubEncoding::Windows1250), static_cast<int>(HubEncoding::Iso8859_2)});
 
 }  // namespace
 }  // namespace hw

@@ -1,10 +1,14 @@
 #include "console/console_lines.h"
 
+#include <algorithm>
+#include <span>
+
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/text_helpers.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -15,22 +19,53 @@ void show_line(Bridge& bridge, const Hub& hub, std::string_view text, ConsoleLin
     const std::size_t prefix_length = hub.prefix.copy_to(prefix.data());
     ConsoleLineArea area;
     const DateTexts dates = bridge.logs.date_texts();
-    console_append(bridge, build_console_line(area, dates.clock_stamp_view(),
+    console_append(bridge, build_console_line(area, bridge.conversion, hub_encoding(hub.settings),
+                                              dates.clock_stamp_view(),
                                               std::string_view(prefix.data(), prefix_length), text, end));
+}
+
+// The first `room` bytes of a text; for UTF-8 without the start of a character
+// that the cut leaves incomplete.
+std::string_view cut_at_character(HubEncoding encoding, std::string_view text, std::size_t room) {
+    if (text.size() <= room) return text;
+    std::string_view kept = text.substr(0, room);
+    if (encoding == HubEncoding::Utf8) {
+        while (!kept.empty() && (static_cast<unsigned char>(text[kept.size()]) & 0xC0) == 0x80) kept.remove_suffix(1);
+    }
+    return kept;
+}
+
+// Writes `part` converted to UTF-8 and returns the position after it.
+std::size_t put_in_utf8(const TextConversion& conversion, HubEncoding encoding, std::string_view part,
+                        ConsoleLineArea& area, std::size_t at) {
+    return at + conversion.convert(encoding, HubEncoding::Utf8, part, std::span(area).subspan(at));
 }
 
 }  // namespace
 
-std::string_view build_console_line(ConsoleLineArea& area, std::string_view clock_stamp,
+std::string_view build_console_line(ConsoleLineArea& area, const TextConversion& conversion,
+                                    HubEncoding text_encoding, std::string_view clock_stamp,
                                     std::string_view prefix, std::string_view text, ConsoleLineEnd end) {
-    TextWriter line(area.data(), area.size());
-    line.put(clock_stamp.substr(0, 8));
-    TextWriter body(area.data(), line.position() + kConsoleBodyRoom, line.position());
-    body.put(prefix);
-    body.put(':');
-    body.put(' ');
-    for (char byte : text) body.put(byte == '\0' ? ' ' : byte);
-    line = TextWriter(area.data(), area.size(), body.position());
+    std::size_t room = kConsoleBodyRoom;
+    const auto take = [&room](std::string_view part) {
+        part = part.substr(0, room);
+        room -= part.size();
+        return part;
+    };
+    const std::string_view shown_prefix = take(prefix);
+    const std::string_view separator = take(": ");
+    const std::string_view shown_text = cut_at_character(text_encoding, text, room);
+
+    TextWriter stamp(area.data(), area.size());
+    stamp.put(clock_stamp.substr(0, 8));
+    std::size_t at = put_in_utf8(conversion, HubEncoding::Windows1252, shown_prefix, area, stamp.position());
+    TextWriter middle(area.data(), area.size(), at);
+    middle.put(separator);
+    const std::size_t text_start = middle.position();
+    at = put_in_utf8(conversion, text_encoding, shown_text, area, text_start);
+    std::replace(area.begin() + static_cast<std::ptrdiff_t>(text_start), area.begin() + static_cast<std::ptrdiff_t>(at),
+                 '\0', ' ');
+    TextWriter line(area.data(), area.size(), at);
     line.put(end == ConsoleLineEnd::WithEmptyLine ? "\r\n\r\n" : "\r\n");
     line.terminate();
     return line.view();

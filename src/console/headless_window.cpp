@@ -20,7 +20,9 @@ void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
 void HeadlessWindow::append_console_text(std::string_view text) {
     // A console line carries its own line ends, one or two; a terminal shows one.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    print_line(console_, text);
+    std::string line(text);  // already UTF-8
+    line += '\n';
+    console_.post(std::move(line));
 }
 
 void HeadlessWindow::add_to_hub_selector(Hub&, std::string_view) {}

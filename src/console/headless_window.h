@@ -1,8 +1,8 @@
 #pragma once
 // The window operations when the bridge runs without a display: console lines go
-// to standard output and status texts and titles to standard error, one per line,
-// converted from Windows-1252 to UTF-8, each through its output queue, so a
-// reader that stops reading never holds up a worker. There is no hub selector and no hub list
+// to standard output (already UTF-8) and status texts and titles to standard
+// error (converted from Windows-1252 to UTF-8), one per line, each through its
+// output queue, so a reader that stops reading never holds up a worker. There is no hub selector and no hub list
 // to show; unchecking a hub clears its checked flag, as the hub list's change
 // handler does in the window.
 
@@ -31,6 +31,7 @@ public:
     void update_title() override;
 
 private:
+    // A Windows-1252 text as one line of UTF-8.
     static void print_line(OutputQueue& output, std::string_view text);
 
     OutputQueue& console_;

@@ -4,7 +4,9 @@
 // window title. Implementations never block the calling worker, and callers
 // never call while they hold a SendLock. Items are named by their Hub, never by
 // an index that can go stale, so calls about a deleted hub touch nothing else.
-// Texts are bytes in Windows-1252; an implementation converts at its own edge.
+// Console text is UTF-8 (each hub's text decoded with that hub's encoding);
+// every other text is bytes in Windows-1252, which an implementation converts
+// at its own edge.
 
 #include <string_view>
 
@@ -21,7 +23,7 @@ public:
     // is carried out (the selection may change while the call is queued), and
     // the headless output prints it for every hub.
     virtual void set_status_text(const Hub& hub, std::string_view text) = 0;
-    // Appends console text (one or more console lines with their line ends); the
+    // Appends console text in UTF-8 (one or more console lines with their line ends); the
     // implementation keeps the console under its size limit by removing the oldest
     // console_trim_length characters first (console/console_trim.h).
     virtual void append_console_text(std::string_view text) = 0;

@@ -192,6 +192,9 @@ struct Hub {
     // (its first 10 bytes, brought to the current day before each write), "/", the
     // file name made from the address when the worker started. Empty until then.
     FixedText<512> log_path;
+    // The key print of the hub's certificate while a TLS connection is open
+    // ("SHA256/<base32>"); empty for a plain connection and between connections.
+    FixedText<64> tls_key_print;
     ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;

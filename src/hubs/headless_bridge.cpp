@@ -14,7 +14,7 @@ HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& 
       events_output_(STDERR_FILENO),
       window_(console_output_, events_output_, std::string(kWindowCaption), state.logged_in_count),
       logs_(state.settings, folder, clock_.local_time()),
-      bridge_{state, window_, clock_, logs_, word_lists_},
+      bridge_{state, window_, clock_, logs_, word_lists_, conversion_},
       workers_(bridge_, network_) {}
 
 void HeadlessBridge::run_until_stop_signal() {

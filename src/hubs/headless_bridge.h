@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 
 namespace hw {
@@ -41,6 +42,7 @@ private:
     HeadlessWindow window_;
     DayLogs logs_;
     WordListCache word_lists_;
+    TextConversion conversion_;
     Bridge bridge_;
     platform::PosixNetwork network_;
     HubWorkers workers_;

@@ -3,6 +3,9 @@
 // connect to: leading spaces and tabs, an optional "dchub://" in any case (a
 // third "/" is skipped too), the host up to the first ":", then the port's digits
 // (411 when there is no ":", 0 when no digit follows it, kept to its low 16 bits).
+// "nmdcs://" in any case in place of "dchub://" asks for TLS; the host then also
+// ends at a "/", and a "kp=" parameter after the "?" gives the key print the
+// hub's certificate must have ("nmdcs://host:411/?kp=SHA256/<base32>").
 
 #include <cstdint>
 #include <string>
@@ -15,6 +18,8 @@ inline constexpr std::uint16_t kDefaultHubPort = 411;
 struct HubAddress {
     std::string host;
     std::uint16_t port = kDefaultHubPort;
+    bool tls = false;
+    std::string key_print;  // empty: none written
 };
 
 HubAddress parse_hub_address(std::string_view address);

@@ -7,12 +7,14 @@
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
-#include "core/text_helpers.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
+#include "hubs/key_print.h"
 #include "hubs/send_buffer.h"
+#include "hubs/status_line.h"
 #include "platform/clock.h"
 #include "platform/network.h"
+#include "platform/socket_errors.h"
 #include "protocol/bridge.h"
 
 namespace hw {
@@ -99,12 +101,23 @@ WorkerPass HubWorker::connect_attempt() {
 
     hub_.state.store(hub_state::kConnecting);
     show_status("Connecting ...");
-    const platform::ConnectOutcome outcome = network_.connect(ip, address.port);
+    std::optional<platform::CertificateDigest> pinned;
+    if (!address.key_print.empty()) {
+        // A key print that names no SHA-256 digest matches no certificate: the
+        // hub is refused, and the print it shows is reported.
+        pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
+    }
+    const platform::ConnectOutcome outcome =
+        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned});
+    const std::string seen = outcome.certificate ? key_print_text(*outcome.certificate) : std::string();
     if (outcome.socket < 0) {
         hub_.last_error.store(outcome.error);
-        return fail_attempt(hub_state::kSocketError, "Error, code:" + decimal_text(outcome.error));
+        if (outcome.error == platform::tls_failure::kKeyPrintMismatch) {
+            console_plain(bridge_, hub_, "The hub's TLS key print is " + seen + ", not the one its address pins");
+        }
+        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
     }
-    open_connection(outcome.socket);
+    open_connection(outcome.socket, seen, pinned.has_value());
     return WorkerPass{};
 }
 
@@ -115,8 +128,9 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket) {
+void HubWorker::open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned) {
     pump_.start(socket);
+    hub_.tls_key_print.assign(tls_key_print);
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
     {
@@ -124,7 +138,17 @@ void HubWorker::open_connection(int socket) {
         SendLockGuard guard(hub_);
         clear_queue(guard.buffer());
     }
-    show_status(kConnected);
+    if (tls_key_print.empty()) {
+        show_status(kConnected);
+    } else {
+        // Shown whatever the options, so the user can pin the key print he sees.
+        const std::string connected = std::string(kConnected) + over_tls_text(tls_key_print);
+        show_status(connected);
+        console_plain(bridge_, hub_,
+                      key_print_pinned ? connected + ", as the address pins it"
+                                       : connected + ", not pinned: add /?kp=" + tls_key_print +
+                                             " to the address to pin it");
+    }
     if (bridge_.state.settings.has_option(option::kShowEverything)) bridge_.logs.log_write(hub_, kConnected);
     console_verbose(bridge_, hub_, kConnected);
     bridge_.window.add_to_hub_selector(hub_, hub_.settings.address.str());
@@ -214,6 +238,7 @@ void HubWorker::lower_logged_in_count() {
 void HubWorker::close_socket() {
     network_.close(pump_.socket());
     pump_.stop();
+    hub_.tls_key_print.assign({});
 }
 
 }  // namespace hw

@@ -18,6 +18,7 @@
 // the hub's wake signal.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hubs/data_pump.h"
@@ -54,7 +55,8 @@ public:
 private:
     WorkerPass connect_attempt();
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
-    void open_connection(int socket);
+    // `tls_key_print` is empty for a plain connection.
+    void open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned);
     WorkerPass user_disconnect();
     // The drop (Drop), the loss (the hub closed the connection) and the login
     // timeout: the state and event after the end are Banned after a ban notice,

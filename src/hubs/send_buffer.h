@@ -77,6 +77,8 @@ public:
           end_(guard.buffer().length) {}
 
     bool has_room() const { return end_ < bound_; }
+    // How many bytes put() still writes.
+    std::uint32_t room() const { return has_room() ? bound_ - end_ : 0; }
     std::uint32_t end() const { return end_; }
 
     // True when the byte was written.

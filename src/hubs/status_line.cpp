@@ -6,6 +6,7 @@
 #include "console/window_operations.h"
 #include "core/records.h"
 #include "core/text_helpers.h"
+#include "platform/socket_errors.h"
 
 namespace hw {
 namespace {
@@ -30,7 +31,20 @@ constexpr std::array<StateRow, 8> kStateRows = {{
     {hub_state::kConnected, "Connected"},
 }};
 
+// The TLS failures in words; empty for a socket code.
+std::string_view tls_failure_text(std::uint32_t code) {
+    switch (code) {
+        case platform::tls_failure::kHandshakeFailed:
+            return "Error, TLS handshake failed";
+        case platform::tls_failure::kKeyPrintMismatch:
+            return "Error, TLS key print does not match";
+        default:
+            return {};
+    }
+}
+
 std::string socket_error_text(std::uint32_t code) {
+    if (const std::string_view tls = tls_failure_text(code); !tls.empty()) return std::string(tls);
     std::string text = "Error, code:";
     if (code == kConnectionRefused) {
         text += "Connection refused";
@@ -52,9 +66,25 @@ std::string status_line_text(std::uint32_t state, std::uint32_t last_error) {
     return "Not connected";
 }
 
-void show_status_line(WindowOperations& window, const Hub& hub) {
+std::string status_line_of(const Hub& hub) {
     const std::uint32_t state = hub.load_state();
-    window.set_status_text(hub, status_line_text(state, hub.last_error.load(std::memory_order_relaxed)));
+    std::string text = status_line_text(state, hub.last_error.load(std::memory_order_relaxed));
+    if (has_open_connection(state)) {
+        const std::string key_print = hub.tls_key_print.str();
+        if (!key_print.empty()) text += over_tls_text(key_print);
+    }
+    return text;
 }
+
+std::string connect_failure_text(std::uint32_t error) {
+    if (const std::string_view tls = tls_failure_text(error); !tls.empty()) return std::string(tls);
+    return "Error, code:" + decimal_text(error);
+}
+
+std::string over_tls_text(std::string_view key_print) {
+    return std::string(" over TLS, key print ") + std::string(key_print);
+}
+
+void show_status_line(WindowOperations& window, const Hub& hub) { window.set_status_text(hub, status_line_of(hub)); }
 
 }  // namespace hw

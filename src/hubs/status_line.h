@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hw {
 
@@ -12,10 +13,19 @@ struct Hub;
 class WindowOperations;
 
 // The first matching row wins: a socket error ("Error, code:" and the code, in
-// words for refused and timed-out connects), then logged in as operator or
-// normal user, resolve error, banned, disconnected by the hub, resolving,
-// connecting, connected, and "Not connected".
+// words for refused and timed-out connects; a TLS failure in words of its own),
+// then logged in as operator or normal user, resolve error, banned,
+// disconnected by the hub, resolving, connecting, connected, and "Not connected".
 std::string status_line_text(std::uint32_t state, std::uint32_t last_error);
+// The hub's status line: status_line_text, and for an open TLS connection the
+// key print it was made with.
+std::string status_line_of(const Hub& hub);
+
+// What the worker shows when a connect fails with `error`: "Error, code:" and
+// the number, or the TLS failure in words.
+std::string connect_failure_text(std::uint32_t error);
+// What an open TLS connection adds to "Connected" and the logged-in texts.
+std::string over_tls_text(std::string_view key_print);
 
 void show_status_line(WindowOperations& window, const Hub& hub);
 

@@ -1,21 +1,52 @@
 #pragma once
-// The IPv4 TCP operations a hub worker makes, behind one interface so the
-// worker's passes can be driven by a fake network in tests. Addresses are in
+// The IPv4 TCP operations a hub worker makes, plain or under TLS, behind one
+// interface so the worker's passes can be driven by a fake network in tests. A
+// connection is named by the handle connect() gave; the data pump uses it the
+// same way whether TLS runs under it or not. Addresses are in
 // host byte order (10.0.0.5 is 0x0A000005). Failures are Windows Sockets codes
 // (socket_errors.h), since the status texts show those.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace hw::platform {
 
 class WakeSignal;
 
-// A connection attempt: a socket handle, or -1 with the error code.
+// The SHA-256 digest of a hub's certificate in its DER encoding: what a key
+// print names.
+using CertificateDigest = std::array<unsigned char, 32>;
+
+// What to connect to: plain TCP, or TLS on top of it.
+struct ConnectTarget {
+    ConnectTarget(std::uint32_t to_address, std::uint16_t to_port, bool with_tls = false, std::string name = {},
+                  std::optional<CertificateDigest> pinned_digest = {})
+        : address(to_address), port(to_port), tls(with_tls), server_name(std::move(name)),
+          pinned(pinned_digest) {}
+
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    bool tls = false;
+    // TLS only: the name sent to the hub (none for a dotted address), and the
+    // digest the hub's certificate must have (none: any certificate).
+    std::string server_name;
+    std::optional<CertificateDigest> pinned;
+};
+
+// A connection attempt: a connection handle, or -1 with the error code (a
+// Windows Sockets code, or one of the TLS failures of socket_errors.h).
 struct ConnectOutcome {
+    ConnectOutcome(int handle = -1, std::uint32_t error_code = 0, std::optional<CertificateDigest> seen = {})
+        : socket(handle), error(error_code), certificate(seen) {}
+
     int socket = -1;
     std::uint32_t error = 0;
+    // Over TLS, once the handshake finished: the digest of the hub's certificate.
+    std::optional<CertificateDigest> certificate;
 };
 
 // What ended a wait.
@@ -32,8 +63,9 @@ public:
     // The first IPv4 address of `host`: a dotted address is taken as it is, a name
     // is looked up. 0 when there is none (0.0.0.0 is no address either).
     virtual std::uint32_t resolve(const std::string& host) = 0;
-    // Opens a TCP connection; gives up after the connect timeout with 10060.
-    virtual ConnectOutcome connect(std::uint32_t address, std::uint16_t port) = 0;
+    // Opens a TCP connection and, when asked, the TLS session on it; each of the
+    // two gives up after the connect timeout with 10060.
+    virtual ConnectOutcome connect(const ConnectTarget& target) = 0;
 
     // Receives at most `room` bytes: the count, 0 when the peer closed the
     // connection, kFailed on an error, kWouldBlock when nothing was waiting.

@@ -3,19 +3,29 @@
 // non-blocking, so a connect waits in poll for at most the connect timeout and
 // no send or receive ever blocks a worker that holds a SendLock.
 
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+
 #include "platform/network.h"
+#include "platform/tls_session.h"
 
 namespace hw::platform {
 
+// Connections of every hub worker go through one PosixNetwork. A TLS
+// connection's session is found by its handle (the socket); only the worker
+// that owns the connection reads or writes it, and the table's lock is held only
+// to find, add or remove a session.
 class PosixNetwork final : public Network {
 public:
     static constexpr int kConnectTimeoutMs = 30000;
 
     explicit PosixNetwork(int connect_timeout_ms = kConnectTimeoutMs)
         : connect_timeout_ms_(connect_timeout_ms) {}
+    ~PosixNetwork() override;
 
     std::uint32_t resolve(const std::string& host) override;
-    ConnectOutcome connect(std::uint32_t address, std::uint16_t port) override;
+    ConnectOutcome connect(const ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
     std::size_t pending(int socket) override;
@@ -23,7 +33,17 @@ public:
     void close(int socket) override;
 
 private:
+    ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port);
+    // Runs the handshake on a connected socket and checks the key print; the
+    // socket is closed on failure.
+    ConnectOutcome start_tls(int socket, const ConnectTarget& target);
+    // Null for a plain connection.
+    TlsSession* session_of(int socket) const;
+
     int connect_timeout_ms_;
+    TlsContext tls_context_;
+    mutable std::shared_mutex sessions_lock_;
+    std::unordered_map<int, std::unique_ptr<TlsSession>> sessions_;
 };
 
 // Raises the soft limit of open descriptors to the hard limit: every connected

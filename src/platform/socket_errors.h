@@ -33,6 +33,12 @@ inline constexpr std::uint32_t kHostDown = 10064;
 inline constexpr std::uint32_t kHostUnreachable = 10065;
 }  // namespace winsock
 
+// Failures of the TLS layer, beside the socket codes (outside their range).
+namespace tls_failure {
+inline constexpr std::uint32_t kHandshakeFailed = 20001;
+inline constexpr std::uint32_t kKeyPrintMismatch = 20002;
+}  // namespace tls_failure
+
 // The Windows Sockets code for a system error number; one the table does not
 // know becomes 10000 plus the number, so it still reads as a socket error.
 std::uint32_t winsock_code(int error_number);

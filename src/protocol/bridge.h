@@ -9,6 +9,7 @@ struct GlobalState;
 class WindowOperations;
 class DayLogs;
 class WordListCache;
+class TextConversion;
 namespace platform {
 class Clock;
 }
@@ -19,6 +20,7 @@ struct Bridge {
     const platform::Clock& clock;
     DayLogs& logs;
     WordListCache& word_lists;
+    const TextConversion& conversion;
 };
 
 }  // namespace hw

@@ -8,6 +8,7 @@
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/records.h"
 #include "core/text_helpers.h"
 #include "protocol/bridge.h"
@@ -16,6 +17,7 @@
 #include "protocol/nick_folding.h"
 #include "protocol/received_command.h"
 #include "relay/relay_line.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 
@@ -42,6 +44,16 @@ bool is_kick_notice(std::string_view line) {
     const std::size_t kicking = line.find(kKicking);
     return kicking != std::string_view::npos &&
            line.find(" because:", kicking + kKicking.size() - 1) != std::string_view::npos;
+}
+
+// The sender as the nick lists hold nicks: in Windows-1252. A hub that speaks
+// another encoding has its sender converted into `area`.
+std::optional<std::string_view> listed_sender(const Bridge& bridge, const Hub& hub,
+                                              std::optional<std::string_view> sender,
+                                              std::array<char, kBufferCapacity>& area) {
+    const HubEncoding encoding = hub_encoding(hub.settings);
+    if (!sender || encoding == HubEncoding::Windows1252) return sender;
+    return std::string_view(area.data(), bridge.conversion.convert(encoding, HubEncoding::Windows1252, *sender, area));
 }
 
 bool is_ignored(const Bridge& bridge, const Hub& hub, std::optional<std::string_view> sender) {
@@ -74,7 +86,7 @@ bool is_destination(const Hub& source, const Hub& hub) {
 }
 
 void relay_one(Bridge& bridge, Hub& source, Hub& destination, std::string_view text) {
-    relay_line(bridge.state, bridge.word_lists, destination, source, text);
+    relay_line(bridge.state, bridge.word_lists, bridge.conversion, destination, source, text);
 }
 
 // The hub is reached through another record too: this record gives way. It is
@@ -118,15 +130,17 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
     const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
     const bool show_everything = (options & option::kShowEverything) != 0;
     const std::optional<std::string_view> sender = sender_nick(line);
+    std::array<char, kBufferCapacity> listed_area;
+    const std::optional<std::string_view> listed = listed_sender(bridge, hub, sender, listed_area);
 
     if (mentions_ban(line)) hub.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
     // The hub's own log keeps every line, filtered or not.
     if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything)
         bridge.logs.log_received_to_hub(hub, line);
-    learn_security_bot(bridge, hub, line, sender);
+    learn_security_bot(bridge, hub, line, listed);
 
     if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
-    if (is_ignored(bridge, hub, sender)) return;
+    if (is_ignored(bridge, hub, listed)) return;
     if (!hub.settings.has_flag(hub_flag::kGet)) return;
     if (is_own_line(hub, sender)) return;
     if (line.starts_with("<>")) return;

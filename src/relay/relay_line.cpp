@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "core/hub_encoding.h"
 #include "hubs/send_buffer.h"
 #include "relay/message_format.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -38,14 +41,18 @@ ReceivedLine parse_line(std::string_view line) {
 }
 
 // Text counted against the message length: one per byte, or the width table's
-// pixels of each byte.
+// pixels of each byte. A character of the destination's encoding counts its
+// bytes, or in pixels the width of its Windows-1252 byte ("?" when it has none).
 class WidthMeasure {
 public:
-    explicit WidthMeasure(const GlobalSettings& settings)
+    WidthMeasure(const GlobalSettings& settings, const TextConversion& conversion, HubEncoding destination)
         : settings_(settings),
+          conversion_(conversion),
+          destination_(destination),
           in_pixels_((settings.measure_flags.load(std::memory_order_relaxed) & measure::kMessageInPixels) != 0) {}
 
     bool in_pixels() const { return in_pixels_; }
+    // A byte of Windows-1252 text.
     std::uint32_t of(char byte) const {
         return in_pixels_ ? settings_.width_of(static_cast<unsigned char>(byte)) : 1u;
     }
@@ -54,11 +61,47 @@ public:
         for (char byte : text) width += of(byte);
         return width;
     }
+    // One whole character of the destination's encoding.
+    std::uint32_t of_character(std::string_view character) const {
+        if (!in_pixels_) return static_cast<std::uint32_t>(character.size());
+        if (destination_ == HubEncoding::Windows1252) return of(character[0]);
+        return settings_.width_of(conversion_.windows1252_byte(destination_, character));
+    }
 
 private:
     const GlobalSettings& settings_;
+    const TextConversion& conversion_;
+    HubEncoding destination_;
     bool in_pixels_;
 };
+
+// The encodings a relayed line crosses. The received line is in the source's;
+// what the window typed (the format, the prefixes, the aliases) in Windows-1252.
+struct Crossing {
+    const TextConversion& conversion;
+    HubEncoding source;
+    HubEncoding destination;
+};
+
+bool is_ascii(std::string_view text) {
+    for (char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0x80) != 0) return false;
+    }
+    return true;
+}
+
+// `text` in the encoding `to`: as it is when it needs no change (same encoding,
+// or only ASCII, which every hub encoding shares), else converted into `area`.
+std::string_view in_encoding(const TextConversion& conversion, HubEncoding from, HubEncoding to,
+                             std::string_view text, std::span<char> area) {
+    if (from == to || is_ascii(text)) return text;
+    return {area.data(), conversion.convert(from, to, text, area)};
+}
+
+std::string_view for_destination(const Crossing& crossing, HubEncoding from, std::string_view text,
+                                 std::span<char> area) {
+    return in_encoding(crossing.conversion, from, crossing.destination, text, area);
+}
 
 struct RelayLimits {
     std::uint32_t message_length;
@@ -69,17 +112,19 @@ struct RelayLimits {
 // ends it at the width cap, the line cap or the queue's bound.
 class Expansion {
 public:
-    Expansion(SendAppender& out, const WidthMeasure& measure, RelayLimits limits, std::uint32_t width,
-              std::uint32_t lines)
-        : out_(out), measure_(measure), limits_(limits), width_(width), lines_(lines) {}
+    Expansion(SendAppender& out, const WidthMeasure& measure, const Crossing& crossing, RelayLimits limits,
+              std::uint32_t width, std::uint32_t lines)
+        : out_(out), measure_(measure), crossing_(crossing), limits_(limits), width_(width), lines_(lines) {}
 
+    // `format` and `line` are in the destination's encoding already.
     void run(std::string_view format, const Hub& source, const ReceivedLine& line) {
         bool prefix_used = false;
         std::size_t at = 0;
         while (at < format.size() && out_.has_room()) {
             if (format[at] != '%' || at + 1 == format.size() || format[at + 1] != '[') {
-                if (!put(format[at], false)) return;
-                ++at;
+                const std::size_t length = TextConversion::character_length(crossing_.destination, format.substr(at));
+                if (!put(format.substr(at, length), false)) return;
+                at += length;
                 continue;
             }
             const std::size_t name = at + 2;
@@ -95,13 +140,14 @@ private:
     bool put_value(FormatKeyword keyword, bool& prefix_used, const Hub& source, const ReceivedLine& line) {
         if (is_hub_keyword(keyword) && !prefix_used) {
             prefix_used = true;
-            return put_field(source.prefix);
+            return put_field(source.prefix, HubEncoding::Windows1252);
         }
         switch (keyword) {
-            case FormatKeyword::HubAlias: return put_field(source.settings.alias);
-            case FormatKeyword::HubName: return put_field(source.settings.hub_name);
-            case FormatKeyword::HubAddress: return put_field(source.settings.address);
-            case FormatKeyword::MyNick: return put_field(source.current_nick);
+            case FormatKeyword::HubAlias: return put_field(source.settings.alias, HubEncoding::Windows1252);
+            // The hub's own name came from the hub, in the hub's encoding.
+            case FormatKeyword::HubName: return put_field(source.settings.hub_name, crossing_.source);
+            case FormatKeyword::HubAddress: return put_field(source.settings.address, HubEncoding::Windows1252);
+            case FormatKeyword::MyNick: return put_field(source.current_nick, HubEncoding::Windows1252);
             case FormatKeyword::Nick: return put_text(line.nick, false);
             case FormatKeyword::Message: return put_text(line.message, true);
             case FormatKeyword::None: return true;
@@ -110,23 +156,33 @@ private:
     }
 
     template <std::size_t Capacity>
-    bool put_field(const FixedText<Capacity>& field) {
+    bool put_field(const FixedText<Capacity>& field, HubEncoding encoding) {
         static_assert(Capacity <= kHubPrefixCapacity);
         const std::size_t length = field.copy_to(field_.data());
-        return put_text(std::string_view(field_.data(), length), false);
+        return put_text(for_destination(crossing_, encoding, std::string_view(field_.data(), length), converted_),
+                        false);
     }
 
     bool put_text(std::string_view text, bool of_message) {
-        for (char byte : text) {
-            if (!put(byte, of_message)) return false;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t length = TextConversion::character_length(crossing_.destination, text.substr(at));
+            if (!put(text.substr(at, length), of_message)) return false;
+            at += length;
         }
         return true;
     }
 
-    bool put(char byte, bool of_message) {
-        if (!out_.put(byte)) return false;
-        width_ += measure_.of(byte);
-        if (of_message && byte == '\r') ++lines_;
+    // Writes one whole character, or nothing when the queue's bound leaves no
+    // room for all its bytes.
+    bool put(std::string_view character, bool of_message) {
+        if (character.size() == 1) {
+            if (!out_.put(character[0])) return false;
+        } else {
+            if (out_.room() < character.size()) return false;
+            for (char byte : character) out_.put(byte);
+        }
+        width_ += measure_.of_character(character);
+        if (of_message && character[0] == '\r') ++lines_;
         // The byte that reaches the width cap stays; a CR that opens one line too many goes.
         if (width_ >= limits_.message_length) return false;
         if (of_message && lines_ > limits_.max_lines) {
@@ -138,10 +194,12 @@ private:
 
     SendAppender& out_;
     const WidthMeasure& measure_;
+    const Crossing& crossing_;
     RelayLimits limits_;
     std::uint32_t width_;
     std::uint32_t lines_;
     std::array<char, kHubPrefixCapacity> field_{};
+    std::array<char, kHubPrefixCapacity * 4> converted_;
 };
 
 // Byte sum of what the relay queued, up to its first '|'.
@@ -153,11 +211,15 @@ std::uint8_t sum_up_to_bar(const SendBuffer& queue, std::uint32_t from) {
     return static_cast<std::uint8_t>(sum);
 }
 
-bool is_forbidden(const GlobalSettings& settings, WordListCache& word_lists, const Hub& destination,
-                  const ReceivedLine& line) {
+// The word lists are Windows-1252, so they see the line in Windows-1252.
+bool is_forbidden(const GlobalSettings& settings, WordListCache& word_lists, const Crossing& crossing,
+                  const Hub& destination, const ReceivedLine& line) {
     if (!line.is_chat || destination.settings.has_flag(hub_flag::kCanSpam)) return false;
-    return word_lists.matches(settings.forbidden_words_all, line.whole) ||
-           word_lists.matches(destination.settings.forbidden_words, line.whole);
+    std::array<char, kBufferCapacity> area;
+    const std::string_view whole =
+        in_encoding(crossing.conversion, crossing.source, HubEncoding::Windows1252, line.whole, area);
+    return word_lists.matches(settings.forbidden_words_all, whole) ||
+           word_lists.matches(destination.settings.forbidden_words, whole);
 }
 
 template <std::size_t Capacity>
@@ -167,23 +229,34 @@ std::string_view copy_text(const FixedText<Capacity>& text, std::array<char, Cap
 
 }  // namespace
 
-void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destination, const Hub& source,
-                std::string_view line) {
+void relay_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
+                Hub& destination, const Hub& source, std::string_view line) {
     const GlobalSettings& settings = state.settings;
-    const ReceivedLine received = parse_line(line);
-    if (is_forbidden(settings, word_lists, destination, received)) return;
+    const Crossing crossing{conversion, hub_encoding(source.settings), hub_encoding(destination.settings)};
+    ReceivedLine received = parse_line(line);
+    if (is_forbidden(settings, word_lists, crossing, destination, received)) return;
+    // The line in the destination's encoding, before the format rebuilds it.
+    std::array<char, kBufferCapacity * 3> converted_line;
+    if (crossing.source != crossing.destination) {
+        received = parse_line(for_destination(crossing, crossing.source, received.whole, converted_line));
+    }
 
-    const WidthMeasure measure(settings);
+    const WidthMeasure measure(settings, conversion, crossing.destination);
     const RelayLimits limits{settings.message_length.load(std::memory_order_relaxed),
                              settings.max_lines.load(std::memory_order_relaxed)};
     std::array<char, decltype(settings.message_format)::capacity> format_area;
-    const std::string_view format = copy_text(settings.message_format, format_area);
+    std::array<char, decltype(settings.message_format)::capacity * 4> converted_format;
+    const std::string_view format = for_destination(crossing, HubEncoding::Windows1252,
+                                                    copy_text(settings.message_format, format_area), converted_format);
     std::array<char, decltype(destination.current_nick)::capacity> nick_area;
     const std::string_view bot_nick = copy_text(destination.current_nick, nick_area);
     std::array<char, decltype(destination.settings.prefix_text)::capacity> prefix_text_area;
-    const std::string_view prefix_text = destination.settings.has_flag(hub_flag::kPrefixText)
-                                             ? copy_text(destination.settings.prefix_text, prefix_text_area)
-                                             : std::string_view{};
+    std::array<char, decltype(destination.settings.prefix_text)::capacity * 4> converted_prefix_text;
+    const std::string_view prefix_text =
+        destination.settings.has_flag(hub_flag::kPrefixText)
+            ? for_destination(crossing, HubEncoding::Windows1252,
+                              copy_text(destination.settings.prefix_text, prefix_text_area), converted_prefix_text)
+            : std::string_view{};
 
     SendLockGuard guard(destination);
     SendBuffer& queue = guard.buffer();
@@ -215,7 +288,7 @@ void relay_line(const GlobalState& state, WordListCache& word_lists, Hub& destin
         for (char byte : std::string_view("> ")) out.put_past_bound(byte);
         for (char byte : prefix_text) out.put(byte);
     }
-    Expansion(out, measure, limits, opening_width, lines).run(format, source, received);
+    Expansion(out, measure, crossing, limits, opening_width, lines).run(format, source, received);
     out.put_past_bound('|');
     out.commit();
     destination.relay_sum.store(sum_up_to_bar(queue, old_length), std::memory_order_relaxed);

@@ -3,7 +3,8 @@
 #include <QTextCursor>
 
 #include "console/console_trim.h"
-#include "ui/windows1252.h"
+#include <QString>
+#include <algorithm>
 
 namespace hw::ui {
 
@@ -13,16 +14,29 @@ ChatConsole::ChatConsole(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
+namespace {
+
+// UTF-8 console text for display: CR LF becomes a line break.
+QString lines_from_utf8(std::string_view text) {
+    QString lines = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+}  // namespace
+
 void ChatConsole::append_text(std::string_view text) {
-    const std::size_t cut = console_trim_length(bytes_.size(), text.size());
-    bytes_.erase(0, cut);
+    std::size_t cut = console_trim_length(bytes_.size(), text.size());
+    // The oldest text goes in whole characters.
+    while (cut < bytes_.size() && (static_cast<unsigned char>(bytes_[cut]) & 0xC0) == 0x80) ++cut;
+    bytes_.erase(0, std::min(cut, bytes_.size()));
     bytes_.append(text);
     if (cut > 0) {
-        setPlainText(lines_from_bytes(bytes_));
+        setPlainText(lines_from_utf8(bytes_));
     } else {
         QTextCursor end(document());
         end.movePosition(QTextCursor::End);
-        end.insertText(lines_from_bytes(text));
+        end.insertText(lines_from_utf8(text));
     }
     scroll_to_caret();
 }

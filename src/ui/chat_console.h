@@ -1,7 +1,7 @@
 #pragma once
-// The ChatConsole: the read-only record of all traffic. It keeps the bytes it
-// shows, counted as the console counts them (a line end is two characters), so
-// that the console trim removes exactly the oldest text the rule names.
+// The ChatConsole: the read-only record of all traffic. It keeps the UTF-8
+// bytes it shows, with line ends as two bytes, and the console trim counts
+// them; a trim removes whole characters only.
 
 #include <QPlainTextEdit>
 #include <string>
@@ -14,7 +14,7 @@ class ChatConsole : public QPlainTextEdit {
 public:
     explicit ChatConsole(QWidget* parent = nullptr);
 
-    // Appends console text (Windows-1252, CR LF line ends), trimming first
+    // Appends console text (UTF-8, CR LF line ends), trimming first
     // when the text would pass the console's limit, and scrolls to the end.
     void append_text(std::string_view bytes);
     void clean();

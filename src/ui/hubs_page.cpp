@@ -1,6 +1,7 @@
 #include "ui/hubs_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "hubs/status_line.h"
 #include "relay/hub_prefix.h"
 #include "ui/clickable_label.h"
@@ -44,6 +46,14 @@ bool addresses_match(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The encoding's row in the combo box, which lists hub_encodings() in order.
+int encoding_index(HubEncoding encoding) {
+    const auto encodings = hub_encodings();
+    for (std::size_t row = 0; row < encodings.size(); ++row)
+        if (encodings[row].encoding == encoding) return static_cast<int>(row);
+    return 0;
+}
+
 }  // namespace
 
 HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
@@ -66,6 +76,11 @@ HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
         flag_boxes_[bit] = p.check_box(400 + bit, QString::fromLatin1(kFlagCaptions[bit]),
                                        units(161, kFlagTops[bit], 112, bit == 2 ? 9 : 10));
     prefix_text_ = p.line_edit(103, kPrefixTextLimit, units(277, 98, 70, 13));
+    // In the free space right of the check boxes, above the prefix text.
+    auto* encoding_label = p.label(15, QStringLiteral("En&coding:"), Qt::AlignLeft, units(279, 37, 68, 9));
+    encoding_ = p.combo_box(106, units(277, 48, 70, 80));
+    for (const EncodingInfo& info : hub_encodings())
+        encoding_->addItem(QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())));
     auto* ignored_box = p.group_box(50, QStringLiteral("&Ignored nicks"), units(149, 116, 97, 64));
     ignored_nicks_ = p.inside(*ignored_box).multi_line_edit(104, kWordListLimit, true, units(154, 128, 87, 47));
     auto* forbidden_box = p.group_box(51, QStringLiteral("&Forbidden words in this hub"), units(251, 116, 98, 64));
@@ -80,6 +95,7 @@ HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
     address_label->setBuddy(address_);
     nick_label->setBuddy(nick_);
     password_label->setBuddy(password_);
+    encoding_label->setBuddy(encoding_);
     status_->setTextFormat(Qt::PlainText);
 
     // The editor's defaults: get and send, the "+me " prefix text not in use.
@@ -134,7 +150,8 @@ void HubsPage::load_editor(const Hub& hub) {
     forbidden_words_->set_bytes(s.forbidden_words.str());
     for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked(s.has_flag(1u << bit));
     prefix_text_->setEnabled(s.has_flag(hub_flag::kPrefixText));
-    status_->setText(QString::fromStdString(status_line_text(hub.load_state(), hub.last_error.load())));
+    encoding_->setCurrentIndex(encoding_index(hub_encoding(s)));
+    status_->setText(QString::fromStdString(status_line_of(hub)));
 }
 
 // The item's check box is the hub's checked flag.
@@ -186,6 +203,9 @@ void HubsPage::add_or_update() {
     std::uint32_t flags = s.flags.load();
     while (!s.flags.compare_exchange_weak(flags, (flags & ~kEditorFlagBits) | editor_flags)) {
     }
+    // Written only when changed, so an encoding this program does not know stays.
+    const HubEncoding chosen = hub_encodings()[static_cast<std::size_t>(std::max(0, encoding_->currentIndex()))].encoding;
+    if (chosen != hub_encoding(s)) set_hub_encoding(s, chosen);
 
     if (is_new) {
         const int row = list_->count();

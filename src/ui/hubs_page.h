@@ -8,6 +8,7 @@
 #include <string_view>
 
 class QCheckBox;
+class QComboBox;
 class QItemSelection;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,7 @@ private:
     QLineEdit* password_ = nullptr;   // 102
     QCheckBox* flag_boxes_[6] = {};   // 400 to 405: flags bits 0 to 5
     QLineEdit* prefix_text_ = nullptr;        // 103
+    QComboBox* encoding_ = nullptr;           // 106: the hub's encoding
     MultiLineEdit* ignored_nicks_ = nullptr;  // 104
     MultiLineEdit* forbidden_words_ = nullptr;  // 105
     QLabel* status_ = nullptr;        // 14

@@ -34,7 +34,7 @@ WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& fold
       window_(WindowSetup{state, logs_, clock_, (folder / kSettingsFileName).string(),
                           QSystemTrayIcon::isSystemTrayAvailable()}),
       operations_(window_),
-      bridge_{state, operations_, clock_, logs_, word_lists_},
+      bridge_{state, operations_, clock_, logs_, word_lists_, conversion_},
       workers_(bridge_, network_) {
     QObject::connect(&window_, &MainWindow::toggle_connection_requested,
                      [this](Hub* hub) { workers_.toggle_connection(*hub); });

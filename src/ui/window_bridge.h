@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_operations.h"
@@ -40,6 +41,7 @@ private:
     platform::SystemClock clock_;
     DayLogs logs_;
     WordListCache word_lists_;
+    TextConversion conversion_;
     MainWindow window_;
     QtWindowOperations operations_;
     Bridge bridge_;

@@ -9,6 +9,7 @@
 
 #include "console/console_trim.h"
 #include "core/records.h"
+#include "relay/text_conversion.h"
 #include "support/test_bridge.h"
 
 namespace hw {
@@ -140,6 +141,7 @@ struct BodyCase {
 };
 
 TEST(ConsoleLines, BodyIsSharedByPrefixAndTextWithin1011Bytes) {
+    const TextConversion conversion;
     const std::vector<BodyCase> cases = {
         {"longest prefix leaves 354 bytes of text", 655, 1000, ": " + std::string(354, 'x')},
         {"short text whole", 3, 5, ": xxxxx"},
@@ -153,14 +155,65 @@ TEST(ConsoleLines, BodyIsSharedByPrefixAndTextWithin1011Bytes) {
         SCOPED_TRACE(c.name);
         ConsoleLineArea area;
         const std::string prefix(c.prefix_length, 'p');
-        const std::string_view line = build_console_line(
-            area, "[23:59] ", prefix, std::string(c.text_length, 'x'), ConsoleLineEnd::WithEmptyLine);
+        const std::string_view line =
+            build_console_line(area, conversion, HubEncoding::Windows1252, "[23:59] ", prefix,
+                               std::string(c.text_length, 'x'), ConsoleLineEnd::WithEmptyLine);
         const std::size_t kept_prefix = std::min<std::size_t>(c.prefix_length, kConsoleBodyRoom);
         EXPECT_EQ(std::string(line),
                   "[23:59] " + prefix.substr(0, kept_prefix) + c.expected_middle + "\r\n\r\n");
         EXPECT_LE(line.size() + 1, kConsoleLineCapacity);
         EXPECT_EQ(area[line.size()], '\0');
     }
+}
+
+// Each hub's text shows as its encoding means it; the prefix is Windows-1252.
+TEST(ConsoleLines, EachHubsTextIsDecodedWithItsEncoding) {
+    const struct {
+        const char* name;
+        HubEncoding encoding;
+        std::string prefix;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Windows-1252", HubEncoding::Windows1252, "H\xFC" "b", "<a> caf\xE9 \x80",
+         "[12:00] H\xC3\xBC" "b: <a> caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+        {"UTF-8", HubEncoding::Utf8, "H", "<a> \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC",
+         "[12:00] H: <a> \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\r\n"},
+        {"Windows-1251", HubEncoding::Windows1251, "H", "\xCF\xF0\xE8\xE2\xE5\xF2",
+         "[12:00] H: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n"},
+        {"KOI8-R", HubEncoding::Koi8R, "H", "\xF0\xD2\xC9", "[12:00] H: \xD0\x9F\xD1\x80\xD0\xB8\r\n"},
+        {"broken UTF-8, a zero byte", HubEncoding::Utf8, "H", std::string("a\xC3 b\0", 5), "[12:00] H: a? b \r\n"},
+    };
+    const TextConversion conversion;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleLineArea area;
+        EXPECT_EQ(std::string(build_console_line(area, conversion, c.encoding, "[12:00] ", c.prefix,
+                                                 c.text, ConsoleLineEnd::Single)),
+                  c.shown);
+    }
+}
+
+TEST(ConsoleLines, AUtf8TextCutAtTheRoomEndsAtAWholeCharacter) {
+    const TextConversion conversion;
+    ConsoleLineArea area;
+    // 1,009 bytes of room for the text: 504 two-byte characters and half of one more.
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += "\xC3\xA9";
+    const std::string_view line =
+        build_console_line(area, conversion, HubEncoding::Utf8, "[12:00] ", "", text, ConsoleLineEnd::Single);
+    EXPECT_EQ(std::string(line), "[12:00] : " + text.substr(0, 1008) + "\r\n");
+}
+
+TEST(ConsoleLines, AWindows1252LineOfTheLongestBodyFitsInUtf8) {
+    const TextConversion conversion;
+    ConsoleLineArea area;
+    const std::string prefix(655, '\x80');  // each a three-byte euro sign in UTF-8
+    const std::string_view line = build_console_line(area, conversion, HubEncoding::Windows1252, "[12:00] ", prefix,
+                                                     std::string(1000, '\xE9'), ConsoleLineEnd::WithEmptyLine);
+    EXPECT_EQ(line.size(), 8 + 655 * 3 + 2 + 354 * 2 + 4u);
+    EXPECT_TRUE(line.ends_with("\r\n\r\n"));
+    EXPECT_LT(line.size(), kConsoleLineCapacity);
 }
 
 struct TrimCase {

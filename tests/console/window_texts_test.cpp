@@ -82,7 +82,7 @@ TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     hub.settings.address.assign("h\xE9:411");
     hub.settings.flags.store(hub_flag::kGet | hub_flag::kChecked);
 
-    window.append_console_text("[14:05] [A]: caf\xE9\r\n");
+    window.append_console_text("[14:05] [A]: caf\xC3\xA9\r\n");
     window.append_console_text("[14:05] [A]: Connected\r\n\r\n");
     window.set_status_text(hub, "Connecting ...");
     logged_in_count = 1;

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_word_test(t.word_lists, settings.forbidden_words_all, line);
             check_word_test(t.word_lists, destination.settings.forbidden_words, line);
             const std::string before = queue_of(destination);
-            relay_line(t.state, t.word_lists, destination, source, line);
+            relay_line(t.state, t.word_lists, t.conversion, destination, source, line);
             fuzz::require_sound_queue(destination);
             check_relayed(before, queue_of(destination));
         } else {

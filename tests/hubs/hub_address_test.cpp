@@ -12,6 +12,8 @@ struct AddressCase {
     std::string address;
     std::string host;
     std::uint16_t port;
+    bool tls = false;
+    std::string key_print = {};
 };
 
 TEST(HubAddress, ParsesEveryForm) {
@@ -32,12 +34,22 @@ TEST(HubAddress, ParsesEveryForm) {
         {"short text", "dchu", "dchu", 411},
         {"empty", "", "", 411},
         {"field ends at its NUL", std::string("host\0:5", 7), "host", 411},
+        {"a dchub host keeps a slash", "dchub://host/x", "host/x", 411},
+        {"TLS", "nmdcs://10.0.0.5:4111", "10.0.0.5", 4111, true},
+        {"TLS scheme in capitals", "NMDCS://hub.example:411", "hub.example", 411, true},
+        {"TLS with a key print", "nmdcs://hub:5/?kp=SHA256/ABC234", "hub", 5, true, "SHA256/ABC234"},
+        {"TLS key print without a port", "nmdcs://hub/?kp=SHA256/ABC", "hub", 411, true, "SHA256/ABC"},
+        {"TLS key print among parameters", "nmdcs://hub:5/?x=1&kp=SHA256/Q&y=2", "hub", 5, true, "SHA256/Q"},
+        {"TLS without a key print", "nmdcs://hub:5/?x=1", "hub", 5, true},
+        {"a key print needs TLS", "dchub://hub:5/?kp=SHA256/Q", "hub", 5},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
         const HubAddress parsed = parse_hub_address(c.address);
         EXPECT_EQ(parsed.host, c.host);
         EXPECT_EQ(parsed.port, c.port);
+        EXPECT_EQ(parsed.tls, c.tls);
+        EXPECT_EQ(parsed.key_print, c.key_print);
     }
 }
 

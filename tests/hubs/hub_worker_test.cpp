@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hubs/hub_workers.h"
+#include "hubs/key_print.h"
 #include "platform/socket_errors.h"
 #include "support/fake_network.h"
 #include "support/temp_folder.h"
@@ -70,6 +73,11 @@ struct WorkerRig {
     std::unique_ptr<HubWorker> worker;
 };
 
+// A certificate digest and the key print that names it.
+const platform::CertificateDigest kDigest = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                             17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+const std::string kPrint = key_print_text(kDigest);
+
 TEST(HubWorker, ConnectAttempts) {
     struct Case {
         const char* name;
@@ -88,6 +96,13 @@ TEST(HubWorker, ConnectAttempts) {
          {"Resolving ...", "Connecting ...", "Error, code:10061"}},
         {"timed out", "10.0.0.5:", 0, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
          {"Resolving ...", "Connecting ...", "Error, code:10060"}},
+        {"over TLS", "nmdcs://10.0.0.5:4111", 4111, {test::FakeNetwork::kSocket, 0, kDigest},
+         hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected over TLS, key print " + kPrint}},
+        {"TLS key print does not match", "nmdcs://10.0.0.5:4111/?kp=SHA256/XYZ", 4111,
+         {-1, platform::tls_failure::kKeyPrintMismatch, kDigest}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, TLS key print does not match"}},
+        {"TLS handshake failed", "nmdcs://10.0.0.5:4111", 4111, {-1, platform::tls_failure::kHandshakeFailed},
+         hub_state::kSocketError, {"Resolving ...", "Connecting ...", "Error, TLS handshake failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +131,56 @@ TEST(HubWorker, ConnectAttempts) {
             EXPECT_EQ(rig.hub.last_error.load(), c.outcome.error);
         }
     }
+}
+
+TEST(HubWorker, ATlsConnectionShowsTheKeyPrintSoTheUserCanPinIt) {
+    std::string lower_case_print = kPrint;
+    for (char& c : lower_case_print) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const struct {
+        const char* name;
+        std::string address;
+        std::optional<platform::CertificateDigest> pinned;
+        std::string console;
+    } cases[] = {
+        {"not pinned", "nmdcs://hub.example:4111", std::nullopt,
+         ": Connected over TLS, key print " + kPrint + ", not pinned: add /?kp=" + kPrint +
+             " to the address to pin it\r\n"},
+        {"pinned", "nmdcs://hub.example:4111/?kp=" + kPrint, kDigest,
+         ": Connected over TLS, key print " + kPrint + ", as the address pins it\r\n"},
+        {"pinned in lower case", "nmdcs://hub.example:4111/?kp=" + lower_case_print, kDigest,
+         ": Connected over TLS, key print " + kPrint + ", as the address pins it\r\n"},
+        {"a key print that names no digest pins one no certificate has", "nmdcs://hub.example:4111/?kp=nonsense",
+         platform::CertificateDigest{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig(c.address);
+        rig.network.addresses["hub.example"] = 0x0A000005;
+        rig.network.connect_outcome = {test::FakeNetwork::kSocket, 0, kDigest};
+        rig.step();
+        ASSERT_EQ(rig.network.targets.size(), 1u);
+        EXPECT_TRUE(rig.network.targets[0].tls);
+        EXPECT_EQ(rig.network.targets[0].server_name, "hub.example");
+        EXPECT_EQ(rig.network.targets[0].pinned, c.pinned);
+        if (c.console.empty()) continue;
+        EXPECT_NE(rig.t.window.console().find(c.console), std::string::npos) << rig.t.window.console();
+        EXPECT_EQ(rig.hub.tls_key_print.str(), kPrint);
+
+        rig.hub.command = WorkerCommand::Drop;
+        rig.step();
+        EXPECT_EQ(rig.hub.tls_key_print.str(), "") << "the print belongs to the open connection only";
+    }
+}
+
+TEST(HubWorker, AMismatchedKeyPrintShowsThePrintTheHubHas) {
+    WorkerRig rig("nmdcs://10.0.0.5:4111/?kp=SHA256/AAAA");
+    rig.network.connect_outcome = {-1, platform::tls_failure::kKeyPrintMismatch, kDigest};
+    rig.step();
+    EXPECT_EQ(rig.hub.load_state(), hub_state::kSocketError);
+    EXPECT_EQ(rig.statuses().back(), "Error, TLS key print does not match");
+    EXPECT_NE(rig.t.window.console().find("The hub's TLS key print is " + kPrint + ", not the one its address pins"),
+              std::string::npos)
+        << rig.t.window.console();
 }
 
 TEST(HubWorker, ConnectingEmptiesTheSendQueueAndShowsTheEventOnlyWithShowEverything) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "platform/socket_errors.h"
 #include "support/recording_window.h"
 
 namespace hw {
@@ -25,6 +26,8 @@ TEST(StatusLine, FirstMatchingRowGivesTheText) {
         {kSocketError, 10060, "Error, code:Connection timeout"},
         {kSocketError, 10065, "Error, code:10065"},
         {kSocketError, 0, "Error, code:0"},
+        {kSocketError, platform::tls_failure::kKeyPrintMismatch, "Error, TLS key print does not match"},
+        {kSocketError, platform::tls_failure::kHandshakeFailed, "Error, TLS handshake failed"},
         {kSocketError | kConnected, 10061, "Connected"},  // not exactly the error value
         {kOperator | kNormalUser | kConnected, 0, "Connected, operator"},
         {kNormalUser | kConnected | kFirstChatSeen, 0, "Connected, normal user"},
@@ -54,6 +57,26 @@ TEST(StatusLine, ShownForTheHubItIsAbout) {
     EXPECT_EQ(calls[0].kind, test::RecordingWindow::Kind::StatusText);
     EXPECT_EQ(calls[0].hub, &hub);
     EXPECT_EQ(calls[0].text, "Error, code:Connection timeout");
+}
+
+TEST(StatusLine, AnOpenTlsConnectionNamesItsKeyPrint) {
+    const struct {
+        std::uint32_t state;
+        const char* key_print;
+        const char* text;
+    } cases[] = {
+        {kConnected, "SHA256/ABC", "Connected over TLS, key print SHA256/ABC"},
+        {kOperator | kConnected, "SHA256/ABC", "Connected, operator over TLS, key print SHA256/ABC"},
+        {kConnected, "", "Connected"},
+        {kDroppedByHub, "SHA256/ABC", "Disconnected by hub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Hub hub;
+        hub.state.store(c.state);
+        hub.tls_key_print.assign(c.key_print);
+        EXPECT_EQ(status_line_of(hub), c.text);
+    }
 }
 
 }  // namespace

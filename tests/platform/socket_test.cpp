@@ -1,16 +1,13 @@
 #include "platform/socket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
+#include "support/bound_loopback_port.h"
 #include "support/scripted_hub.h"
 
 namespace hw::platform {
@@ -20,23 +17,11 @@ namespace {
 // filled, further connects hang.
 class FullListener {
 public:
-    FullListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof local;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        ::listen(fd_, 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size);
-        port_ = ntohs(local.sin_port);
-    }
-    ~FullListener() { ::close(fd_); }
-    std::uint16_t port() const { return port_; }
+    FullListener() { ::listen(bound_.fd(), 0); }
+    std::uint16_t port() const { return bound_.port(); }
 
 private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
+    test::BoundLoopbackPort bound_;
 };
 
 TEST(PosixNetwork, Resolves) {
@@ -63,7 +48,7 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
     PosixNetwork network;
     WakeSignal wake;
-    const ConnectOutcome outcome = network.connect(0x7F000001, hub.port());
+    const ConnectOutcome outcome = network.connect({0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
     EXPECT_EQ(outcome.error, 0u);
 
@@ -95,30 +80,23 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
 
 TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
     PosixNetwork network(300);
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof local;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &size);
-    const std::uint16_t unused_port = ntohs(local.sin_port);  // bound, not listening
-    const ConnectOutcome refused = network.connect(0x7F000001, unused_port);
-    ::close(probe);
+    test::BoundLoopbackPort unused;
+    const ConnectOutcome refused = network.connect({0x7F000001, unused.port()});
+    unused.release();
     EXPECT_EQ(refused.socket, -1);
     EXPECT_EQ(refused.error, winsock::kConnectionRefused);
 
-    const ConnectOutcome port_zero = network.connect(0x7F000001, 0);
+    const ConnectOutcome port_zero = network.connect({0x7F000001, 0});
     EXPECT_EQ(port_zero.socket, -1);
     EXPECT_NE(port_zero.error, 0u);
 
     FullListener full;
-    const ConnectOutcome first = network.connect(0x7F000001, full.port());  // fills the queue
+    const ConnectOutcome first = network.connect({0x7F000001, full.port()});  // fills the queue
     const auto start = std::chrono::steady_clock::now();
-    ConnectOutcome hung = network.connect(0x7F000001, full.port());
+    ConnectOutcome hung = network.connect({0x7F000001, full.port()});
     if (hung.socket >= 0) {  // some kernels queue one more
         network.close(hung.socket);
-        hung = network.connect(0x7F000001, full.port());
+        hung = network.connect({0x7F000001, full.port()});
     }
     EXPECT_EQ(hung.socket, -1);
     EXPECT_EQ(hung.error, winsock::kTimedOut);

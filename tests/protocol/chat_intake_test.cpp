@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/defaults.h"
+#include "core/hub_encoding.h"
 #include "protocol/command_dispatch.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
@@ -275,6 +276,38 @@ TEST(ChatIntake, LearnsTheSecurityBot) {
             EXPECT_EQ(queued(bench.b), "");
         }
     }
+}
+
+// The nick lists hold Windows-1252, whatever a hub speaks.
+TEST(ChatIntake, IgnoredNicksAreMatchedInWindows1252) {
+    const struct {
+        const char* name;
+        HubEncoding encoding;
+        std::string line;
+        bool relayed;
+    } cases[] = {
+        {"a UTF-8 hub's ignored nick", HubEncoding::Utf8, "<J\xC3\xBCrgen> hi|", false},
+        {"the same bytes on a Windows-1252 hub are another nick", HubEncoding::Windows1252, "<J\xC3\xBCrgen> hi|", true},
+        {"a Windows-1252 hub's ignored nick", HubEncoding::Windows1252, "<J\xFCrgen> hi|", false},
+        {"a UTF-8 hub's other nick", HubEncoding::Utf8, "<Jurgen> hi|", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntakeBench bench;
+        set_hub_encoding(bench.a.settings, c.encoding);
+        bench.t.state.settings.ignored_nicks_all.assign("J\xFCrgen\r\n");
+        bench.receive(c.line);
+        EXPECT_EQ(queued(bench.b) == "<botB> hi|", c.relayed);
+    }
+}
+
+TEST(ChatIntake, ASecurityBotOfAUtf8HubIsLearnedInWindows1252) {
+    IntakeBench bench;
+    set_hub_encoding(bench.a.settings, HubEncoding::Utf8);
+    bench.t.state.settings.options |= option::kIgnoreHubSecurity;
+    bench.a.state = hub_state::kConnected;
+    bench.receive("<W\xC3\xA4" "chter> welcome|");
+    EXPECT_EQ(bench.a.settings.ignored_nicks.str(), "W\xE4" "chter\r\n");
 }
 
 TEST(ChatIntake, LearnsOnlyUntilTheFirstLineAfterTheLogin) {

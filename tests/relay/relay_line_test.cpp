@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/defaults.h"
+#include "core/hub_encoding.h"
 #include "hubs/send_buffer.h"
 #include "relay/hub_prefix.h"
+#include "relay/text_conversion.h"
 #include "support/send_queue.h"
 
 namespace hw {
@@ -56,7 +58,7 @@ protected:
         destination.current_nick.assign("bot");
     }
 
-    void relay(std::string_view line) { relay_line(state, word_lists, destination, source, line); }
+    void relay(std::string_view line) { relay_line(state, word_lists, conversion, destination, source, line); }
     std::string queue() { return queued(destination); }
     // Each case from the default settings plus its own, into a preset queue.
     void run_cases(const std::vector<RelayCase>& cases) {
@@ -79,6 +81,7 @@ protected:
 
     GlobalState state;
     WordListCache word_lists;
+    TextConversion conversion;
     Hub source;
     Hub destination;
 };
@@ -225,6 +228,90 @@ TEST_F(RelayLine, HoldsTheMessageLengthInPixels) {
     }
 }
 
+// Lines between hubs of different encodings, with the default format "Main:
+// <nick> message" unless a case sets another.
+TEST_F(RelayLine, ConvertsBetweenHubEncodings) {
+    using E = HubEncoding;
+    struct EncodingCase {
+        const char* name;
+        E source;
+        E destination;
+        std::string line;
+        std::string after;
+        std::string format = std::string(kDefaultFormat);
+        std::string prefix = "Main";
+        std::uint16_t message_length = 400;
+    };
+    const std::string euro_utf8 = "\xE2\x82\xAC";
+    const EncodingCase cases[] = {
+        {"UTF-8 accents and euro sign to Windows-1252", E::Utf8, E::Windows1252,
+         "<alice> \xC3\xA4\xC3\xB6\xC3\xBC " + euro_utf8 + "|", "<bot> Main: <alice> \xE4\xF6\xFC \x80|"},
+        {"Windows-1252 to UTF-8", E::Windows1252, E::Utf8, "<alice> caf\xE9|", "<bot> Main: <alice> caf\xC3\xA9|"},
+        {"Cyrillic nick and text, UTF-8 to Windows-1251", E::Utf8, E::Windows1251,
+         "<\xD0\x98\xD0\xB2> \xD0\x9F\xD1\x80|", "<bot> Main: <\xC8\xE2> \xCF\xF0|"},
+        {"Cyrillic Windows-1252 cannot hold", E::Koi8R, E::Windows1252, "<a> \xF0\xD2 ok|", "<bot> Main: <a> ?" "? ok|"},
+        {"broken UTF-8 becomes ? and the line goes on", E::Utf8, E::Windows1251, "<a> x\xC3 y\xFF|",
+         "<bot> Main: <a> x? y?|"},
+        {"equal encodings change nothing, broken bytes included", E::Utf8, E::Utf8, "<a> \xC3\xA4\xFF|",
+         "<bot> Main: <a> \xC3\xA4\xFF|"},
+        {"the Windows-1252 prefix and format reach a UTF-8 hub in UTF-8", E::Utf8, E::Utf8, "<a> hi|",
+         "<bot> M\xC3\xBCnchen \xC2\xBB <a> hi|", "%[halias] \xBB <%[nick]> %[msg]", "M\xFCnchen"},
+        {"the byte limit counts the destination's bytes", E::Windows1252, E::Utf8,
+         "<a> " + std::string(15, '\xE9') + "|", "<bot> " + [] {
+             std::string ten;
+             for (int i = 0; i < 10; ++i) ten += "\xC3\xA9";
+             return ten;
+         }() + "|", "%[msg]", "Main", 20},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_hub_encoding(source.settings, c.source);
+        set_hub_encoding(destination.settings, c.destination);
+        source.prefix.assign(c.prefix);
+        state.settings.message_format.assign(c.format);
+        state.settings.message_length = c.message_length;
+        set_queue(destination, "");
+
+        relay(c.line);
+
+        EXPECT_EQ(queue(), c.after);
+    }
+}
+
+TEST_F(RelayLine, InPixelsACharacterCountsItsWindows1252Byte) {
+    state.settings.measure_flags = measure::kMessageInPixels;
+    state.settings.message_format.assign("%[msg]");
+    for (auto& width : state.settings.width_table) width = 1;
+    state.settings.width_table[0xE4] = 5;  // "\xE4"
+    state.settings.width_table['?'] = 7;   // what Cyrillic counts as
+    state.settings.width_table[0xC3] = 100;  // UTF-8 lead bytes are never measured as bytes
+    set_hub_encoding(source.settings, HubEncoding::Utf8);
+    set_hub_encoding(destination.settings, HubEncoding::Utf8);
+    // The opening "<bot> " is 6 pixels; then a 5, a 7 (the cap of 18 is reached: it stays), and no more.
+    state.settings.message_length = 18;
+    relay("<a> \xC3\xA4\xD0\xAF\xC3\xA4|");
+    EXPECT_EQ(queue(), "<bot> \xC3\xA4\xD0\xAF|");
+}
+
+TEST_F(RelayLine, TheQueuesBoundNeverSplitsACharacter) {
+    set_hub_encoding(source.settings, HubEncoding::Windows1252);
+    set_hub_encoding(destination.settings, HubEncoding::Utf8);
+    state.settings.message_format.assign("%[msg]");
+    // 16,373 queued: "<bot> " leaves one byte of room, too little for a two-byte character.
+    set_queue(destination, filler_command(16373));
+    relay("<a> \xE9\xE9|");
+    EXPECT_EQ(queue(), filler_command(16373) + "<bot> |");
+}
+
+TEST_F(RelayLine, ForbiddenWordsSeeTheLineInWindows1252) {
+    state.settings.forbidden_words_all.assign("caf\xE9\r\n");
+    set_hub_encoding(source.settings, HubEncoding::Utf8);
+    relay("<a> caf\xC3\xA9 au lait|");
+    EXPECT_EQ(queue(), "") << "the UTF-8 line holds the forbidden word";
+    relay("<a> tea|");
+    EXPECT_EQ(queue(), "<bot> Main: <a> tea|");
+}
+
 TEST_F(RelayLine, RelaySumStopsAtABarInACopiedPart) {
     state.settings.message_format.assign("A|B %[msg]");
     relay("<alice> hello|");
@@ -293,6 +380,7 @@ TEST(RelayLineThreads, WorkersRelayIntoEachOthersHubsAtOnce) {
     GlobalState state;
     apply_defaults(state);
     WordListCache word_lists;
+    TextConversion conversion;
     std::array<Hub, kHubs> hubs;
     for (int k = 0; k < kHubs; ++k) {
         hubs[k].current_nick.assign("bot" + std::to_string(k));
@@ -308,7 +396,7 @@ TEST(RelayLineThreads, WorkersRelayIntoEachOthersHubsAtOnce) {
             for (int n = 0; n < kLinesPerSource; ++n) {
                 const std::string line = "<user" + std::to_string(n) + "> line " + std::to_string(n) + "|";
                 for (int d = 0; d < kHubs; ++d) {
-                    if (d != k) relay_line(state, word_lists, hubs[d], hubs[k], line);
+                    if (d != k) relay_line(state, word_lists, conversion, hubs[d], hubs[k], line);
                 }
             }
             --sources_running;

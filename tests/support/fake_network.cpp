@@ -12,8 +12,9 @@ std::uint32_t FakeNetwork::resolve(const std::string& host) {
     return found == addresses.end() ? 0 : found->second;
 }
 
-platform::ConnectOutcome FakeNetwork::connect(std::uint32_t address, std::uint16_t port) {
-    connects.emplace_back(address, port);
+platform::ConnectOutcome FakeNetwork::connect(const platform::ConnectTarget& target) {
+    connects.emplace_back(target.address, target.port);
+    targets.push_back(target);
     if (during_connect) during_connect();
     return connect_outcome;
 }

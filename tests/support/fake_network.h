@@ -35,11 +35,12 @@ public:
     std::string sent;
 
     std::vector<std::pair<std::uint32_t, std::uint16_t>> connects;
+    std::vector<platform::ConnectTarget> targets;  // each connect's whole request
     std::vector<std::string> resolved;
     std::vector<int> closed;
 
     std::uint32_t resolve(const std::string& host) override;
-    platform::ConnectOutcome connect(std::uint32_t address, std::uint16_t port) override;
+    platform::ConnectOutcome connect(const platform::ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
     std::size_t pending(int socket) override;

@@ -9,7 +9,7 @@ namespace hw::test {
 LiveBridge::LiveBridge(WindowOperations* other_window)
     : window(state.logged_in_count),
       logs(state.settings, folder.path(), clock.local_time()),
-      bridge{state, other_window != nullptr ? *other_window : window, clock, logs, word_lists},
+      bridge{state, other_window != nullptr ? *other_window : window, clock, logs, word_lists, conversion},
       workers(bridge, network) {
     apply_defaults(state);
 }
@@ -24,6 +24,13 @@ Hub& LiveBridge::add_hub(const std::string& address, std::uint32_t flags, const 
     hub.settings.flags.store(flags);
     compute_hub_prefix(state.settings, hub);
     state.hubs.link_at_tail(hub);
+    return hub;
+}
+
+Hub& LiveBridge::add_aliased_hub(const std::string& address, std::uint32_t flags, const std::string& alias) {
+    Hub& hub = add_hub(address, flags);
+    hub.settings.alias.assign(alias);
+    compute_hub_prefix(state.settings, hub);
     return hub;
 }
 

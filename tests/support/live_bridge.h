@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/recording_window.h"
 #include "support/temp_folder.h"
@@ -29,6 +30,8 @@ public:
 
     // A hub record linked at the tail of the list, with its prefix computed.
     Hub& add_hub(const std::string& address, std::uint32_t flags, const std::string& nick = "bot");
+    // The same with an alias of its own (the prefix computed from it).
+    Hub& add_aliased_hub(const std::string& address, std::uint32_t flags, const std::string& alias);
 
     bool wait_for_state(const Hub& hub, std::uint32_t all_of_these,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -41,6 +44,7 @@ public:
     RecordingWindow window;  // unless another was given
     DayLogs logs;
     WordListCache word_lists;
+    TextConversion conversion;
     Bridge bridge;
     platform::PosixNetwork network;
     HubWorkers workers;

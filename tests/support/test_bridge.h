@@ -8,6 +8,7 @@
 #include "core/defaults.h"
 #include "core/global_state.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/fake_clock.h"
 #include "support/recording_window.h"
@@ -22,7 +23,8 @@ struct TestBridge {
     FakeClock clock;
     DayLogs logs{state.settings, folder.path(), clock.local_time()};
     WordListCache word_lists;
-    Bridge bridge{state, window, clock, logs, word_lists};
+    TextConversion conversion;
+    Bridge bridge{state, window, clock, logs, word_lists, conversion};
 
     // A new hub, linked at the end of the hub list.
     Hub& add_hub(std::string_view address, std::string_view prefix = {}) {

@@ -1,6 +1,7 @@
 // The Hubs page: the hub list and the editor beside it.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/hub_encoding.h"
 #include "test_window.h"
 #include "ui/hub_list_view.h"
 #include "ui/hubs_page.h"
@@ -77,7 +79,46 @@ private slots:
     void alias_edit_label_picks_the_item();
     void connect_button_asks_for_the_selected_hub();
     void status_text_shows_only_for_the_selected_hub();
+    void encoding_combo_loads_updates_and_keeps_what_it_does_not_know();
+    void encoding_combo_overlaps_no_other_control();
 };
+
+void HubsPageTest::encoding_combo_loads_updates_and_keeps_what_it_does_not_know() {
+    HubsWindow w;
+    auto& combo = *w.t.control<QComboBox>(106);
+    QCOMPARE(combo.count(), 6);
+    QCOMPARE(combo.itemText(0), QStringLiteral("Windows-1252"));
+    hw::set_hub_encoding(w.hub(1)->settings, hw::HubEncoding::Koi8R);
+    w.list().setCurrentRow(1);
+    QCOMPARE(combo.currentText(), QStringLiteral("KOI8-R"));
+    combo.setCurrentIndex(combo.findText(QStringLiteral("UTF-8")));
+    w.press(501);
+    QCOMPARE(hw::hub_encoding(w.hub(1)->settings), hw::HubEncoding::Utf8);
+    QCOMPARE(w.hub(1)->settings.flags.load() & ~hw::kEncodingMask, kGetSendChecked);
+
+    // An encoding this program does not know shows as Windows-1252 and stays on Update.
+    w.hub(2)->settings.flags.store(kGetSendChecked | 0x7F00u);
+    w.list().setCurrentRow(2);
+    QCOMPARE(combo.currentIndex(), 0);
+    w.press(501);
+    QCOMPARE(w.hub(2)->settings.flags.load(), kGetSendChecked | 0x7F00u);
+}
+
+// The combo and its label sit in free space: the page's layout is as it was.
+void HubsPageTest::encoding_combo_overlaps_no_other_control() {
+    HubsWindow w;
+    const QWidget* added[] = {w.t.control<QComboBox>(106), w.t.control<QLabel>(15)};
+    const int others[] = {10, 11, 12, 13, 14, 20, 50, 51, 100, 101, 102, 103, 201,
+                          400, 401, 402, 403, 404, 405, 500, 501, 502};
+    for (const QWidget* mine : added) {
+        for (int id : others) {
+            const QWidget* other = w.t.control<QWidget>(id);
+            const QRect theirs(other->mapTo(&w.t.window(), QPoint(0, 0)), other->size());
+            const QRect ours(mine->mapTo(&w.t.window(), QPoint(0, 0)), mine->size());
+            QVERIFY2(!ours.intersects(theirs), qPrintable(QStringLiteral("overlaps c%1").arg(id)));
+        }
+    }
+}
 
 void HubsPageTest::selecting_a_hub_loads_the_editor() {
     HubsWindow w;

@@ -34,7 +34,7 @@ void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
     hw::Hub& two = *t.state().hubs.at(1);
 
     std::thread worker([&] {
-        operations.append_console_text("\r\n[14:05] One: caf\xe9");
+        operations.append_console_text("\r\n[14:05] One: caf\xc3\xa9");
         operations.add_to_hub_selector(one, "one.example");
         operations.add_to_hub_selector(two, "two.example");
         operations.remove_from_hub_selector(one);

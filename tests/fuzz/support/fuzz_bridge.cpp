@@ -8,7 +8,7 @@
 namespace hw::fuzz {
 
 void ConsoleLineCheck::append_console_text(std::string_view text) {
-    require(text.size() <= kConsoleLineCapacity, "a console line holds at most 1,024 bytes");
+    require(text.size() <= kConsoleLineCapacity, "a console line fits its area");
 }
 
 FuzzBridge::FuzzBridge() : logs(state.settings, "/nonexistent/hubweaver-fuzz-logs", clock.local_time()) {

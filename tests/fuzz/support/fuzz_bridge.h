@@ -10,12 +10,13 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "protocol/bridge.h"
+#include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/fake_clock.h"
 
 namespace hw::fuzz {
 
-// Checks that a console line never exceeds 1,024 bytes; shows nothing.
+// Checks that a console line never exceeds its area; shows nothing.
 class ConsoleLineCheck final : public WindowOperations {
 public:
     void set_status_text(const Hub&, std::string_view) override {}
@@ -38,7 +39,8 @@ struct FuzzBridge {
     test::FakeClock clock;
     DayLogs logs;
     WordListCache word_lists;
-    Bridge bridge{state, window, clock, logs, word_lists};
+    TextConversion conversion;
+    Bridge bridge{state, window, clock, logs, word_lists, conversion};
 };
 
 }  // namespace hw::fuzz

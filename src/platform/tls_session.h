@@ -1,0 +1,65 @@
+#pragma once
+// TLS under a hub connection (OpenSSL 3). The context holds what every TLS
+// connection shares: TLS 1.2 or newer, and no check of the certificate's chain,
+// since hubs use self-signed certificates and a pinned key print is the check
+// that counts (as Direct Connect clients do it). A session runs over one
+// connected non-blocking socket and never waits itself: each step says whether
+// it needs the socket readable or writable first.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/network.h"
+
+struct ssl_st;
+struct ssl_ctx_st;
+
+namespace hw::platform {
+
+class TlsContext {
+public:
+    TlsContext();
+    ~TlsContext();
+    TlsContext(const TlsContext&) = delete;
+    TlsContext& operator=(const TlsContext&) = delete;
+
+    // Null when OpenSSL could not set it up; every handshake then fails.
+    ssl_ctx_st* get() const { return context_; }
+
+private:
+    ssl_ctx_st* context_ = nullptr;
+};
+
+class TlsSession {
+public:
+    // What a step needs before it can go on.
+    enum class Step { Done, WantRead, WantWrite, Failed };
+
+    // `server_name` is sent for hubs that serve several names; empty sends none.
+    TlsSession(const TlsContext& context, int socket, const std::string& server_name);
+    ~TlsSession();
+    TlsSession(const TlsSession&) = delete;
+    TlsSession& operator=(const TlsSession&) = delete;
+
+    Step handshake();
+    // After a finished handshake: the digest of the hub's certificate.
+    std::optional<CertificateDigest> peer_certificate_digest() const;
+
+    // As Network::receive and Network::send: a count, 0 (closed / nothing taken),
+    // kFailed or kWouldBlock.
+    long read(char* into, std::size_t room);
+    long write(const char* bytes, std::size_t length);
+    // Decrypted bytes held inside the session, which the socket no longer shows.
+    std::size_t buffered() const;
+    // The last read or write waits for the socket to take bytes.
+    bool wants_write() const { return wants_write_; }
+    // Sends the closing alert without waiting for the answer.
+    void shut_down();
+
+private:
+    ssl_st* ssl_ = nullptr;
+    bool wants_write_ = false;
+};
+
+}  // namespace hw::platform

@@ -1,0 +1,55 @@
+#pragma once
+// Conversion of text between the encodings hubs speak (core/hub_encoding.h),
+// with glibc's iconv. The converters are opened once, when the bridge starts,
+// one pair per encoding (into and out of UTF-32), and every conversion goes
+// through UTF-32, which tells a broken input sequence from a character the
+// destination cannot hold: each of the two becomes one "?", and neither stops
+// the text. Safe to use from every worker at once; each converter has its own
+// leaf lock, taken only for the conversion itself.
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/hub_encoding.h"
+
+namespace hw {
+
+class TextConversion {
+public:
+    TextConversion();
+    ~TextConversion();
+    TextConversion(const TextConversion&) = delete;
+    TextConversion& operator=(const TextConversion&) = delete;
+
+    // Converts `text` into `out` and returns how many bytes it wrote. The result
+    // is cut at the end of the last whole character that fits. Equal single-byte
+    // encodings copy the bytes unchanged (callers skip the call to save the
+    // copy); UTF-8 to UTF-8 checks the text, so broken sequences become "?".
+    std::size_t convert(HubEncoding from, HubEncoding to, std::string_view text, std::span<char> out) const;
+    std::string convert(HubEncoding from, HubEncoding to, std::string_view text) const;
+
+    // The Windows-1252 byte of one whole character of `encoding` ("?" when
+    // Windows-1252 has none): what the width table measures it by.
+    unsigned char windows1252_byte(HubEncoding encoding, std::string_view character) const;
+
+    // The most bytes one character of the encoding takes.
+    static std::size_t longest_character(HubEncoding encoding);
+    // The length of the character `text` starts with: 1 in a single-byte
+    // encoding; in UTF-8 what the lead byte announces (1 for a byte that leads
+    // nothing), never more than the text holds.
+    static std::size_t character_length(HubEncoding encoding, std::string_view text);
+
+private:
+    struct Converter;
+    const Converter& converter(HubEncoding encoding) const;
+
+    std::array<Converter*, 6> converters_{};
+    // Per single-byte encoding: the Windows-1252 byte of each of its bytes.
+    std::array<std::array<unsigned char, 256>, 6> windows1252_bytes_{};
+};
+
+}  // namespace hw

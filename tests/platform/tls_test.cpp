@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "hubs/key_print.h"
+#include "platform/socket.h"
+#include "platform/socket_errors.h"
+#include "platform/wake_signal.h"
+#include "support/scripted_hub.h"
+#include "support/tls_front_end.h"
+
+namespace hw::platform {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// The digest the openssl tools computed for the test certificate.
+CertificateDigest digest_of(const test::TestCertificate& certificate) {
+    return parse_key_print(certificate.key_print()).value();
+}
+
+class TlsConnection : public ::testing::Test {
+protected:
+    test::TestCertificate certificate;
+    test::ScriptedHub hub{test::HubScript{"$Lock x|", {}, false}};
+    WakeSignal wake;
+
+    // Receives until `count` bytes came or the connection ended.
+    static std::string receive_bytes(Network& network, int socket, std::size_t count, WakeSignal& wake) {
+        std::string bytes;
+        char chunk[256];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!network.wait(socket, false, wake, 100).readable) continue;
+            const long n = network.receive(socket, chunk, sizeof chunk);
+            if (n == Network::kWouldBlock) continue;
+            if (n <= 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    }
+};
+
+TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
+    test::TlsFrontEnd front(certificate, hub.port());
+    PosixNetwork network;
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "127.0.0.1"});
+    ASSERT_GE(outcome.socket, 0) << outcome.error;
+    EXPECT_EQ(outcome.certificate, digest_of(certificate));
+
+    EXPECT_EQ(receive_bytes(network, outcome.socket, 8, wake), "$Lock x|");
+    EXPECT_EQ(network.send(outcome.socket, "$Key y|", 7), 7);
+    EXPECT_TRUE(hub.wait_for_received(0, "$Key y|"));
+
+    hub.close(0);
+    char rest[16];
+    long n = Network::kWouldBlock;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (n == Network::kWouldBlock && std::chrono::steady_clock::now() < deadline) {
+        if (network.wait(outcome.socket, false, wake, 100).readable) n = network.receive(outcome.socket, rest, sizeof rest);
+    }
+    EXPECT_LE(n, 0) << "the hub's close reaches the bot as the end of the connection";
+    network.close(outcome.socket);
+}
+
+TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
+    test::TlsFrontEnd front(certificate, hub.port());
+    PosixNetwork network;
+    CertificateDigest another = digest_of(certificate);
+    another[31] ^= 1;
+    const struct {
+        const char* name;
+        std::optional<CertificateDigest> pinned;
+        std::uint32_t error;
+    } cases[] = {
+        {"not pinned", std::nullopt, 0},
+        {"pinned, same digest", digest_of(certificate), 0},
+        {"pinned, another digest", another, tls_failure::kKeyPrintMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", c.pinned});
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.certificate, digest_of(certificate)) << "the digest seen is reported either way";
+        if (c.error == 0) {
+            EXPECT_GE(outcome.socket, 0);
+            EXPECT_EQ(receive_bytes(network, outcome.socket, 8, wake), "$Lock x|");
+            network.close(outcome.socket);
+        } else {
+            EXPECT_EQ(outcome.socket, -1);
+        }
+    }
+}
+
+TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
+    test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::NeverHandshake);
+    PosixNetwork network(300);
+    const auto start = std::chrono::steady_clock::now();
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
+    EXPECT_EQ(outcome.socket, -1);
+    EXPECT_EQ(outcome.error, winsock::kTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
+
+TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
+    PosixNetwork network(5000);
+    const ConnectOutcome outcome = network.connect({kLoopback, hub.port(), true});
+    EXPECT_EQ(outcome.socket, -1);
+    EXPECT_EQ(outcome.error, tls_failure::kHandshakeFailed);
+}
+
+TEST_F(TlsConnection, APeerClosingInTheMiddleOfARecordEndsTheConnection) {
+    test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::CloseInFirstRecord);
+    PosixNetwork network;
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
+    ASSERT_GE(outcome.socket, 0) << outcome.error;
+    char bytes[64];
+    long n = Network::kWouldBlock;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (n == Network::kWouldBlock && std::chrono::steady_clock::now() < deadline) {
+        if (network.wait(outcome.socket, false, wake, 100).readable) n = network.receive(outcome.socket, bytes, sizeof bytes);
+    }
+    EXPECT_EQ(n, Network::kFailed) << "half a record is not data, and the cut is not a clean close";
+    network.close(outcome.socket);
+}
+
+}  // namespace
+}  // namespace hw::platform
