@@ -17,13 +17,18 @@ void HubWorkers::toggle_connection(Hub& hub) {
         hub.wake.notify();  // a worker waiting to reconnect takes the Connect at once
         return;
     }
+    running_threads_->fetch_add(1);
     try {
-        std::thread([&bridge = bridge_, &hub, &network = network_] {
+        std::thread([&bridge = bridge_, &hub, &network = network_, running = running_threads_] {
             pthread_setname_np(pthread_self(), kWorkerThreadName);
-            HubWorker worker(bridge, hub, network);
-            worker.run();
+            {
+                HubWorker worker(bridge, hub, network);
+                worker.run();
+            }
+            running->fetch_sub(1, std::memory_order_release);
         }).detach();
     } catch (const std::system_error&) {
+        running_threads_->fetch_sub(1);
         hub.worker_running.store(false);  // no thread: the hub stays as it was
     }
 }

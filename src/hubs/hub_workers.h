@@ -3,6 +3,9 @@
 // are detached and never waited for; at exit the process ends while workers may
 // still be inside a name lookup or a connect.
 
+#include <atomic>
+#include <memory>
+
 namespace hw {
 
 // The name of every worker thread, as tools that list threads show it.
@@ -23,10 +26,17 @@ public:
     void toggle_connection(Hub& hub);
     // "&Connect to all checked": every checked hub that is not connected.
     void connect_all_checked();
+    // Worker threads not finished yet. A worker whose hub shows no worker running
+    // may still be ending: it reads its hub's mailbox once more after clearing the
+    // flag, so whoever frees hub records waits for this to reach 0.
+    int running_threads() const { return running_threads_->load(std::memory_order_acquire); }
 
 private:
     Bridge& bridge_;
     platform::Network& network_;
+    // Shared with the threads, so a thread that ends after this object is gone
+    // still has its count.
+    std::shared_ptr<std::atomic<int>> running_threads_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace hw

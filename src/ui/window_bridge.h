@@ -36,6 +36,7 @@ public:
     void run_until_window_left();
 
     MainWindow& window() { return window_; }
+    const HubWorkers& workers() const { return workers_; }
 
 private:
     platform::SystemClock clock_;

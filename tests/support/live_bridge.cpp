@@ -51,7 +51,7 @@ bool LiveBridge::stop_workers(std::chrono::milliseconds timeout) {
                     hub.wake.notify();
                 }
             });
-            return !running;
+            return !running && workers.running_threads() == 0;
         },
         timeout);
 }

@@ -35,7 +35,8 @@ public:
 
     bool wait_for_state(const Hub& hub, std::uint32_t all_of_these,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Unchecks every hub and disconnects the connected ones until no worker runs.
+    // Unchecks every hub and disconnects the connected ones until no worker runs
+    // and every worker thread has finished.
     bool stop_workers(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     TempFolder folder;

@@ -46,6 +46,12 @@ struct RunningBridge {
                 return;
             }
         }
+        // An ending worker reads its hub once more after clearing its flag.
+        if (!QTest::qWaitFor([&] { return bridge->workers().running_threads() == 0; }, kTimeoutMs)) {
+            qWarning("a worker thread did not finish");
+            (void)bridge.release();
+            return;
+        }
         QCoreApplication::processEvents();
     }
 
