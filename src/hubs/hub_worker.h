@@ -4,6 +4,9 @@
 // chat page's hub selector, the title), and after a failure, a drop or a loss
 // waits and connects again while the hub stays checked.
 //
+// A stop request (request_worker_stop, hubs/hub_workers.h) comes before the
+// mailbox at every pass and ends the worker.
+//
 // The state machine is the hub's own `state` (what the connection is) and
 // `command` (the one-byte mailbox that the window, the protocol handler and the
 // worker write; the last write wins). The worker reads `command` at every pass:
@@ -55,6 +58,9 @@ private:
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     void open_connection(int socket);
     WorkerPass user_disconnect();
+    // A stop request: the user disconnect when a connection is open, else the
+    // worker ends where it stands ("Disconnected", no reconnect).
+    WorkerPass stop();
     // The drop (Drop) and the loss (the hub closed the connection): the state
     // after the end is Banned after a ban notice, else `unbanned_state`.
     void end_connection(std::uint32_t unbanned_state);
