@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,11 +32,16 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 FolderLock FolderLock::take(const std::string& folder, int wait_ms, std::string& problem) {
     const std::string path = folder + "/" + kFolderLockName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Read access is enough for the lock, so a lock file made by another user still serves.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         problem = "cannot open the folder's lock file '" + path + "': " + std::strerror(errno);
         return FolderLock();
     }
+    // Root editing a service user's folder leaves the lock file to the folder's owner.
+    struct stat folder_info{};
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &folder_info) == 0)
+        (void)!::fchown(fd, folder_info.st_uid, folder_info.st_gid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
