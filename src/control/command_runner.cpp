@@ -1,10 +1,12 @@
 #include "control/command_runner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "control/command_line.h"
 #include "control/control_client.h"
@@ -16,6 +18,8 @@
 
 namespace hw {
 namespace {
+
+constexpr auto kStartingBridgeWait = std::chrono::seconds(3);
 
 // Every line of `text` as "hubweaver: line".
 void put_messages(const std::string& text, std::FILE* err) {
@@ -67,7 +71,12 @@ int run_command(const CommandLine& line, std::FILE* in, std::FILE* out, std::FIL
         return put_reply(handler.handle(request), out, err);
     }
     if (!lock.held_elsewhere()) return put_reply(Reply{1, {}, problem + "\n"}, out, err);
-    const int socket = connect_to_bridge(kControlSocketName, problem);
+    // A bridge that has just started holds the lock a moment before it listens.
+    int socket = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kStartingBridgeWait;
+    while ((socket = connect_to_bridge(kControlSocketName, problem)) < 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (socket < 0)
         return put_reply(Reply{1,
                                {},
