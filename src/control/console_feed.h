@@ -31,7 +31,7 @@ public:
     }
     void remove_from_hub_selector(const Hub& hub) override { inner_.remove_from_hub_selector(hub); }
     void uncheck_hub_item(Hub& hub) override { inner_.uncheck_hub_item(hub); }
-    void update_title(std::uint32_t logged_in_count) override { inner_.update_title(logged_in_count); }
+    void update_title() override { inner_.update_title(); }
 
     // Whether anyone follows; the text is kept only while someone does.
     void set_followed(bool followed);

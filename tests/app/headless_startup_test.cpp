@@ -168,7 +168,7 @@ TEST(Executable, HeadlessOutputWhoseReaderWentAwayIsNoError) {
     OutputPipe::close(pipe.read_end);  // as "| head" does once it has its lines
 
     EXPECT_TRUE(relays_again(hub_a, hub_b)) << "console lines into a closed output";
-    test::wait_until([&] { return waiting_for_stop_signal(pid); });
+    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
     EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
         << test::read_file_bytes(folder.file("events.txt"));
     expect_saved_hub_names(folder);
@@ -188,7 +188,7 @@ TEST(Executable, HeadlessOutputNobodyReadsHoldsNeitherAHubNorTheExit) {
     hub_a.broadcast(burst);
     EXPECT_TRUE(relays_again(hub_a, hub_b)) << "hub A is still served";
 
-    test::wait_until([&] { return waiting_for_stop_signal(pid); });
+    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
     EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
         << test::read_file_bytes(folder.file("events.txt"));
     expect_saved_hub_names(folder);

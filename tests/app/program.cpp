@@ -37,6 +37,8 @@ pid_t spawn_with(const std::vector<std::string>& arguments, const std::string& i
     return pid;
 }
 
+}  // namespace
+
 // True once one of the process's threads waits for SIGINT or SIGTERM: it blocked
 // them first, so they now reach that wait instead of ending it at once.
 bool waiting_for_stop_signal(pid_t pid) {
@@ -50,8 +52,6 @@ bool waiting_for_stop_signal(pid_t pid) {
     }
     return false;
 }
-
-}  // namespace
 
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& output) {
     return spawn_with_output(HUBWEAVER_EXECUTABLE, arguments, output);

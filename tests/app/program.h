@@ -13,6 +13,8 @@ namespace hw::test {
 
 // Starts the executable with its standard output and error into `output`.
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& output);
+// True once one of the process's threads waits for SIGINT or SIGTERM.
+bool waiting_for_stop_signal(pid_t pid);
 // Sends SIGTERM once the process waits for it (it blocks the signal at start).
 void stop(pid_t pid);
 

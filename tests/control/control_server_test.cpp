@@ -32,7 +32,7 @@ TEST(PeerCheck, OnlyTheOwnUserAndRoot) {
 // A server over a live bridge's state and workers.
 struct Served {
     test::LiveBridge live;
-    test::RecordingWindow console;
+    test::RecordingWindow console{live.state.logged_in_count};
     ConsoleFeed feed{console};
     RequestHandler handler{live.state, live.folder.file("Hubweaver.dat"), &live.workers, nullptr};
     SerialRunner runner;
