@@ -39,7 +39,7 @@ FolderLock FolderLock::take(const std::string& folder, int wait_ms, std::string&
         return FolderLock();
     }
     // Root editing a service user's folder leaves the lock file to the folder's owner.
-    struct stat folder_info{};
+    struct stat folder_info {};
     if (::geteuid() == 0 && ::stat(folder.c_str(), &folder_info) == 0)
         (void)!::fchown(fd, folder_info.st_uid, folder_info.st_gid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
