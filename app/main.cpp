@@ -1,19 +1,21 @@
-// The entry point: reads the options, enters the settings folder, loads the
-// settings, runs the bridge with or without the window, saves at the end.
+// The entry point: reads the command line, enters the settings folder, then
+// either carries out a command or takes the folder's lock, loads the settings,
+// runs the bridge with or without the window, and saves at the end.
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
-#include "core/command_line.h"
+#include "control/command_line.h"
+#include "control/command_runner.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "hubs/headless_bridge.h"
 #include "platform/broken_pipe.h"
+#include "platform/folder_lock.h"
 #include "platform/socket.h"
 #include "platform/stop_signal.h"
 #include "ui/window_bridge.h"
@@ -23,6 +25,9 @@ namespace {
 // How long the output may take to write what waits once the settings are saved:
 // a stop signal ends the process within a second even when nobody reads it.
 constexpr int kOutputDrainMs = 500;
+// A command editing the settings file holds the folder's lock for a moment; a
+// starting bridge waits that long for it.
+constexpr int kBridgeLockWaitMs = 3000;
 
 // Runs the bridge without a display until SIGINT or SIGTERM, then saves.
 int run_headless(hw::GlobalState& state) {
@@ -49,22 +54,34 @@ int run_window(int& argc, char** argv, hw::GlobalState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hw::platform::block_stop_signals();
-    hw::platform::ignore_broken_pipe();
-    hw::platform::raise_descriptor_limit();
     const hw::CommandLine line = hw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
         case hw::CommandLine::Action::ShowHelp:
-            std::fputs(hw::usage_text().c_str(), stdout);
+            std::fputs(line.text.c_str(), stdout);
             return 0;
         case hw::CommandLine::Action::Fail:
-            std::fprintf(stderr, "hubweaver: %s\n\n%s", line.problem.c_str(), hw::usage_text().c_str());
+            std::fputs(line.text.c_str(), stderr);
             return 2;
+        case hw::CommandLine::Action::RunCommand:
         case hw::CommandLine::Action::RunWindow:
         case hw::CommandLine::Action::RunHeadless:
             break;
     }
     if (const std::string problem = hw::enter_settings_folder(line.folder); !problem.empty()) {
+        std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
+        return 1;
+    }
+    if (line.action == hw::CommandLine::Action::RunCommand)
+        return hw::run_command(line, stdin, stdout, stderr);
+
+    hw::platform::block_stop_signals();
+    hw::platform::ignore_broken_pipe();
+    hw::platform::raise_descriptor_limit();
+    std::string problem;
+    // Held until the process ends.
+    auto* lock =
+        new hw::platform::FolderLock(hw::platform::FolderLock::take(".", kBridgeLockWaitMs, problem));
+    if (!lock->held()) {
         std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
         return 1;
     }

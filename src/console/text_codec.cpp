@@ -26,7 +26,53 @@ void put_utf8(std::string& out, std::uint32_t code_point) {
     }
 }
 
+// The next code point of `text` from `at`, moving `at` past it; false when the
+// bytes there are not UTF-8 (a stray, cut or over-long sequence).
+bool next_code_point(std::string_view text, std::size_t& at, std::uint32_t& code_point) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t follow = 0;
+    std::uint32_t smallest = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        code_point = lead & 0x1Fu, follow = 1, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        code_point = lead & 0x0Fu, follow = 2, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        code_point = lead & 0x07u, follow = 3, smallest = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - at - 1 < follow) return false;
+    for (std::size_t k = 1; k <= follow; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        code_point = (code_point << 6) | (next & 0x3Fu);
+    }
+    if (follow > 0 && code_point < smallest) return false;
+    at += follow + 1;
+    return true;
+}
+
 }  // namespace
+
+bool utf8_to_windows1252(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t code_point = 0;
+        if (!next_code_point(text, at, code_point)) return false;
+        if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
+            out += static_cast<char>(code_point);
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < kHighControlRange.size() && kHighControlRange[k] != code_point) ++k;
+        if (k == kHighControlRange.size()) return false;
+        out += static_cast<char>(0x80 + k);
+    }
+    return true;
+}
 
 std::string windows1252_to_utf8(std::string_view bytes) {
     std::string out;

@@ -12,4 +12,8 @@ namespace hw {
 // characters of the same number, as the system's own conversion does.
 std::string windows1252_to_utf8(std::string_view bytes);
 
+// The reverse, for text that comes from a terminal or a file: false (and `out`
+// unspecified) when `text` is not UTF-8 or holds a character Windows-1252 cannot.
+bool utf8_to_windows1252(std::string_view text, std::string& out);
+
 }  // namespace hw

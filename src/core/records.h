@@ -184,8 +184,16 @@ struct Hub {
     std::atomic<std::uint32_t> state{hub_state::kNotConnected};
     std::atomic<WorkerCommand> command{WorkerCommand::Run};
     std::atomic<std::uint32_t> last_error{0};
+    // Lines the relay queued for this hub, and lines it dropped for it (a forbidden
+    // word or a limit), since the program started.
+    std::atomic<std::uint32_t> lines_relayed{0};
+    std::atomic<std::uint32_t> lines_dropped{0};
     // True from the start of a worker until that worker has ended.
     std::atomic<bool> worker_running{false};
+    // Set to end the worker at its next pass (closing an open connection), whatever
+    // `command` holds then; a later start clears it. Kept apart from the mailbox,
+    // whose last write wins, so a reconnect wait cannot overwrite it.
+    std::atomic<bool> stop_requested{false};
     FixedText<50> current_nick;
     FixedText<kHubPrefixCapacity> prefix;  // the computed HubPrefix
     // This hub's own day log, relative to the logs' folder: the day folder's name

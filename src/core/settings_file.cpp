@@ -206,6 +206,10 @@ bool save_settings(const GlobalState& state, const std::string& path) {
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0644) == 0;
+    // The new file keeps the old one's owner (root editing a service user's settings).
+    struct stat old_file {};
+    if (::geteuid() == 0 && ::stat(path.c_str(), &old_file) == 0)
+        (void)!::fchown(fd, old_file.st_uid, old_file.st_gid);
     std::size_t written = 0;
     while (ok && written < file.size()) {
         const ssize_t n = ::write(fd, file.data() + written, file.size() - written);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/global_state.h"
 #include "hubs/send_buffer.h"
 
 namespace hw {
@@ -50,8 +51,11 @@ void put_chat(SendAppender& out, std::string_view nick, std::string_view text) {
 }  // namespace
 
 void compose_chat(const GlobalSettings& settings, Hub& hub, std::string_view text) {
+    compose_chat(hub, text, settings.has_option(option::kRaw));
+}
+
+void compose_chat(Hub& hub, std::string_view text, bool raw) {
     text = up_to_nul(text);
-    const bool raw = settings.has_option(option::kRaw);
     std::array<char, decltype(hub.current_nick)::capacity> nick{};
     const std::size_t nick_length = raw ? 0 : hub.current_nick.copy_to(nick.data());
 
@@ -68,6 +72,22 @@ void compose_chat(const GlobalSettings& settings, Hub& hub, std::string_view tex
     }
     out.commit();
     guard.wake_worker_on_release();
+}
+
+bool takes_text_for_all(const Hub& hub, bool raw) {
+    const std::uint32_t state = hub.load_state();
+    return (state & hub_state::kConnected) != 0 && hub.settings.has_flag(hub_flag::kSend) &&
+           (raw || is_logged_in(state));
+}
+
+std::size_t compose_chat_for_all(GlobalState& state, std::string_view text, bool raw) {
+    std::size_t reached = 0;
+    state.hubs.for_each([&](Hub& hub) {
+        if (!takes_text_for_all(hub, raw)) return;
+        compose_chat(hub, text, raw);
+        ++reached;
+    });
+    return reached;
 }
 
 }  // namespace hw

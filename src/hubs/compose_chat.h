@@ -3,11 +3,14 @@
 // queue: a main-chat command spoken by the bot, or, with "&Raw", the text as it
 // is with a closing "|".
 
+#include <cstddef>
 #include <string_view>
 
 #include "core/records.h"
 
 namespace hw {
+
+struct GlobalState;
 
 // Appends `text` (up to its first NUL) to the hub's SendBuffer as one command.
 // The caller holds no SendLock. Chat form: "<", the hub's current nick, "> ",
@@ -16,5 +19,13 @@ namespace hw {
 // always follows, so the queue stays whole commands of at most 16,383 bytes.
 // With more than 16,382 bytes already queued nothing is appended.
 void compose_chat(const GlobalSettings& settings, Hub& hub, std::string_view text);
+// The same with the form chosen by the caller: `raw` sends the text as it is.
+void compose_chat(Hub& hub, std::string_view text, bool raw);
+
+// "<< ALL >>" reaches the connected hubs we send to: for chat only those we are
+// logged in to, for raw text also those still logging in.
+bool takes_text_for_all(const Hub& hub, bool raw);
+// Composes the text for every hub that takes it; returns how many did.
+std::size_t compose_chat_for_all(GlobalState& state, std::string_view text, bool raw);
 
 }  // namespace hw

@@ -4,6 +4,7 @@
 
 #include "console/window_title.h"
 #include "core/global_state.h"
+#include "core/settings_file.h"
 #include "platform/stop_signal.h"
 #include "relay/hub_prefix.h"
 
@@ -13,14 +14,22 @@ HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& 
     : console_output_(STDOUT_FILENO),
       events_output_(STDERR_FILENO),
       window_(console_output_, events_output_, std::string(kWindowCaption), state.logged_in_count),
+      feed_(window_),
       logs_(state.settings, folder, clock_.local_time()),
-      bridge_{state, window_, clock_, logs_, word_lists_, conversion_},
-      workers_(bridge_, network_) {}
+      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_},
+      workers_(bridge_, network_),
+      folder_(folder),
+      handler_(state, (folder / kSettingsFileName).string(), &workers_, nullptr),
+      control_(handler_, runner_, feed_) {}
 
 void HeadlessBridge::run_until_stop_signal() {
     compute_all_hub_prefixes(bridge_.state);
     workers_.connect_all_checked();
+    if (const std::string problem = control_.start((folder_ / kControlSocketName).string()); !problem.empty())
+        std::fprintf(stderr, "hubweaver: %s; commands cannot reach this bridge\n", problem.c_str());
     while (!platform::wait_for_stop_signal(1000)) logs_.refresh_date_strings(clock_.local_time());
+    // No request changes the settings while the caller saves them.
+    control_.stop();
 }
 
 void HeadlessBridge::drain_output(int timeout_ms) {

@@ -41,6 +41,7 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
 }
 
 WorkerPass HubWorker::pass() {
+    if (hub_.stop_requested.exchange(false)) return stop();
     switch (hub_.command.load()) {
         case WorkerCommand::Connect: {
             // Taken with one exchange, so a Connect written meanwhile is not lost.
@@ -161,6 +162,13 @@ WorkerPass HubWorker::user_disconnect() {
     hub_.state.store(hub_state::kNotConnected);
     show_status(kDisconnected);
     bridge_.window.remove_from_hub_selector(hub_);
+    return end_worker();
+}
+
+WorkerPass HubWorker::stop() {
+    if (has_open_connection(hub_.load_state())) return user_disconnect();
+    hub_.state.store(hub_state::kNotConnected);
+    show_status(kDisconnected);
     return end_worker();
 }
 

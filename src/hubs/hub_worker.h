@@ -4,6 +4,9 @@
 // chat page's hub selector, the title), and after a failure, a drop or a loss
 // waits and connects again while the hub stays checked.
 //
+// A stop request (request_worker_stop, hubs/hub_workers.h) comes before the
+// mailbox at every pass and ends the worker.
+//
 // The state machine is the hub's own `state` (what the connection is) and
 // `command` (the one-byte mailbox that the window, the protocol handler and the
 // worker write; the last write wins). The worker reads `command` at every pass:
@@ -58,6 +61,9 @@ private:
     // `tls_key_print` is empty for a plain connection.
     void open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned);
     WorkerPass user_disconnect();
+    // A stop request: the user disconnect when a connection is open, else the
+    // worker ends where it stands ("Disconnected", no reconnect).
+    WorkerPass stop();
     // The drop (Drop), the loss (the hub closed the connection) and the login
     // timeout: the state and event after the end are Banned after a ban notice,
     // else `unbanned_state` and `unbanned_event`.

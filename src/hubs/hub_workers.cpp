@@ -11,7 +11,14 @@
 
 namespace hw {
 
+void request_worker_stop(Hub& hub) {
+    if (!hub.worker_running.load()) return;
+    hub.stop_requested.store(true);
+    hub.wake.notify();
+}
+
 void HubWorkers::toggle_connection(Hub& hub) {
+    hub.stop_requested.store(false);
     hub.command.store(WorkerCommand::Connect);
     if (hub.worker_running.exchange(true)) {
         hub.wake.notify();  // a worker waiting to reconnect takes the Connect at once

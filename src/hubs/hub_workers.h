@@ -17,6 +17,11 @@ namespace platform {
 class Network;
 }
 
+// Ends the hub's worker, if one runs, at its next pass: an open connection is
+// closed as "C&onnect / Disconnect" closes it, a reconnect wait ends; no reconnect
+// follows. Needs no thread of its own, so anything holding the hub may call it.
+void request_worker_stop(Hub& hub);
+
 class HubWorkers {
 public:
     HubWorkers(Bridge& bridge, platform::Network& network) : bridge_(bridge), network_(network) {}

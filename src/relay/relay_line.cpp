@@ -227,14 +227,13 @@ std::string_view copy_text(const FixedText<Capacity>& text, std::array<char, Cap
     return {area.data(), text.copy_to(area.data())};
 }
 
-}  // namespace
-
-void relay_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
+// The relay itself; false when the line was dropped for the destination.
+bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
                 Hub& destination, const Hub& source, std::string_view line) {
     const GlobalSettings& settings = state.settings;
     const Crossing crossing{conversion, hub_encoding(source.settings), hub_encoding(destination.settings)};
     ReceivedLine received = parse_line(line);
-    if (is_forbidden(settings, word_lists, crossing, destination, received)) return;
+    if (is_forbidden(settings, word_lists, crossing, destination, received)) return false;
     // The line in the destination's encoding, before the format rebuilds it.
     std::array<char, kBufferCapacity * 3> converted_line;
     if (crossing.source != crossing.destination) {
@@ -262,20 +261,20 @@ void relay_line(const GlobalState& state, WordListCache& word_lists, const TextC
     SendBuffer& queue = guard.buffer();
     const std::uint32_t old_length = queue.length;
     // A full queue drops the line before anything queued is looked at.
-    if (old_length >= kRelayBound) return;
+    if (old_length >= kRelayBound) return false;
     const ChatRun run = trailing_chat_run(queue, settings);
     const std::uint32_t run_width = measure.in_pixels() ? run.pixels : run.bytes;
     // A chat run with text takes the line as a further line of its last command.
     const bool merge = run_width != 0;
     const std::uint32_t lines = run.line_breaks + (merge ? 2u : 1u);
-    if (lines > limits.max_lines) return;
+    if (lines > limits.max_lines) return false;
     // In pixels a merged line is measured alone; in bytes the whole command counts.
     const std::uint32_t opening_width =
         merge ? (measure.in_pixels() ? 0u : run_width + 2u)
               : (measure.in_pixels() ? measure.of('<') + measure.of(bot_nick) + measure.of("> ") + measure.of(prefix_text)
                                      : 0u);
     // No width left for a single byte of the line: dropped rather than queued as a fragment.
-    if (opening_width >= limits.message_length) return;
+    if (opening_width >= limits.message_length) return false;
 
     SendAppender out(guard, kRelayBound);
     if (merge) {
@@ -293,6 +292,15 @@ void relay_line(const GlobalState& state, WordListCache& word_lists, const TextC
     out.commit();
     destination.relay_sum.store(sum_up_to_bar(queue, old_length), std::memory_order_relaxed);
     guard.wake_worker_on_release();
+    return true;
+}
+
+}  // namespace
+
+void relay_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
+                Hub& destination, const Hub& source, std::string_view line) {
+    const bool queued = queue_line(state, word_lists, conversion, destination, source, line);
+    (queued ? destination.lines_relayed : destination.lines_dropped).fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace hw

@@ -21,14 +21,6 @@ Hub* hub_of(const QComboBox& combo, int index) {
     return static_cast<Hub*>(combo.itemData(index).value<void*>());
 }
 
-// "<< ALL >>" reaches the connected hubs we send to: for chat only those we are
-// logged in to, for raw text also those still logging in.
-bool takes_text_for_all(const Hub& hub, bool raw) {
-    const std::uint32_t state = hub.load_state();
-    return (state & hub_state::kConnected) != 0 && hub.settings.has_flag(hub_flag::kSend) &&
-           (raw || is_logged_in(state));
-}
-
 }  // namespace
 
 ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
@@ -80,10 +72,7 @@ void ChatPage::send() {
         if (Hub* target = hub_of(*target_, index)) {
             compose_chat(state_.settings, *target, text);
         } else {
-            const bool raw = state_.settings.has_option(option::kRaw);
-            state_.hubs.for_each([&](Hub& hub) {
-                if (takes_text_for_all(hub, raw)) compose_chat(state_.settings, hub, text);
-            });
+            compose_chat_for_all(state_, text, state_.settings.has_option(option::kRaw));
         }
     }
     input_->setFocus();

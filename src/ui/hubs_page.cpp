@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "control/hub_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
 #include "hubs/status_line.h"
-#include "relay/hub_prefix.h"
 #include "ui/clickable_label.h"
 #include "ui/control_placer.h"
 #include "ui/hub_list_view.h"
@@ -27,24 +27,6 @@ constexpr int kNickLimit = 49;
 constexpr int kPasswordLimit = 49;
 constexpr int kPrefixTextLimit = 99;
 constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
-// A new hub's alias is the start of its address.
-constexpr std::size_t kNewAliasLength = 16;
-constexpr std::uint32_t kEditorFlagBits = 0x3F;
-constexpr const char* kDefaultPrefixText = "+me ";
-
-// Addresses compare with bit 0x20 set in every byte from 0x41 up, so ASCII
-// letters match in either case (and so do "[" and "{", "\" and "|", "]" and "}").
-bool addresses_match(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        auto fold = [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte >= 0x41 ? static_cast<unsigned char>(byte | 0x20) : byte;
-        };
-        if (fold(a[k]) != fold(b[k])) return false;
-    }
-    return true;
-}
 
 // The encoding's row in the combo box, which lists hub_encodings() in order.
 int encoding_index(HubEncoding encoding) {
@@ -98,11 +80,7 @@ HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
     encoding_label->setBuddy(encoding_);
     status_->setTextFormat(Qt::PlainText);
 
-    // The editor's defaults: get and send, the "+me " prefix text not in use.
-    flag_boxes_[0]->setChecked(true);
-    flag_boxes_[1]->setChecked(true);
-    prefix_text_->setText(QString::fromLatin1(kDefaultPrefixText));
-    prefix_text_->setEnabled(false);
+    fill_editor(default_editor_fields());
 
     connect(flag_boxes_[5], &QCheckBox::toggled, prefix_text_, &QLineEdit::setEnabled);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -124,6 +102,22 @@ void HubsPage::fill_list() {
     });
 }
 
+void HubsPage::show_hub_list() {
+    {
+        const QSignalBlocker quiet(list_);
+        const QSignalBlocker quiet_selection(list_->selectionModel());
+        list_->clear();
+        fill_list();
+    }
+    Hub* selected = state_.selected_hub.load();
+    if (selected == nullptr || state_.hubs.position_of(*selected) < 0) return;
+    if (QListWidgetItem* item = list_->item_of(*selected)) {
+        const QSignalBlocker quiet_selection(list_->selectionModel());
+        list_->setCurrentItem(item);
+    }
+    load_editor(*selected);
+}
+
 void HubsPage::show_status_text(const Hub& hub, const QString& text) {
     if (state_.selected_hub.load() == &hub) status_->setText(text);
 }
@@ -141,81 +135,60 @@ void HubsPage::on_selection_changed(const QItemSelection& selected) {
 }
 
 void HubsPage::load_editor(const Hub& hub) {
-    const HubSettings& s = hub.settings;
-    address_->setText(text_from_bytes(s.address.str()));
-    nick_->setText(text_from_bytes(s.nick.str()));
-    password_->setText(text_from_bytes(s.password.str()));
-    prefix_text_->setText(text_from_bytes(s.prefix_text.str()));
-    ignored_nicks_->set_bytes(s.ignored_nicks.str());
-    forbidden_words_->set_bytes(s.forbidden_words.str());
-    for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked(s.has_flag(1u << bit));
-    prefix_text_->setEnabled(s.has_flag(hub_flag::kPrefixText));
-    encoding_->setCurrentIndex(encoding_index(hub_encoding(s)));
+    address_->setText(text_from_bytes(hub.settings.address.str()));
+    fill_editor(editor_fields_of(hub));
     status_->setText(QString::fromStdString(status_line_of(hub)));
+}
+
+void HubsPage::fill_editor(const HubEditorFields& fields) {
+    nick_->setText(text_from_bytes(fields.nick));
+    password_->setText(text_from_bytes(fields.password));
+    prefix_text_->setText(text_from_bytes(fields.prefix_text));
+    ignored_nicks_->set_bytes(fields.ignored_nicks);
+    forbidden_words_->set_bytes(fields.forbidden_words);
+    for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked((fields.flag_bits & (1u << bit)) != 0);
+    prefix_text_->setEnabled((fields.flag_bits & hub_flag::kPrefixText) != 0);
+    encoding_->setCurrentIndex(encoding_index(fields.encoding));
+}
+
+HubEditorFields HubsPage::editor_fields() const {
+    HubEditorFields fields;
+    fields.nick = bytes_from_text(nick_->text());
+    fields.password = bytes_from_text(password_->text());
+    fields.prefix_text = bytes_from_text(prefix_text_->text());
+    fields.ignored_nicks = ignored_nicks_->bytes();
+    fields.forbidden_words = forbidden_words_->bytes();
+    for (int bit = 0; bit < 6; ++bit)
+        if (flag_boxes_[bit]->isChecked()) fields.flag_bits |= 1u << bit;
+    fields.encoding = hub_encodings()[static_cast<std::size_t>(std::max(0, encoding_->currentIndex()))].encoding;
+    return fields;
 }
 
 // The item's check box is the hub's checked flag.
 void HubsPage::on_item_changed(QListWidgetItem* item) {
     Hub* hub = HubListView::hub_of(item);
     if (hub == nullptr) return;
-    if (item->checkState() == Qt::Checked)
-        hub->settings.flags.fetch_or(hub_flag::kChecked);
-    else
-        hub->settings.flags.fetch_and(~hub_flag::kChecked);
+    set_hub_checked(*hub, item->checkState() == Qt::Checked);
 }
 
 void HubsPage::on_alias_edited(QListWidgetItem* item, const QString& text) {
     Hub* hub = HubListView::hub_of(item);
     if (hub == nullptr) return;
-    hub->settings.alias.assign(bytes_from_text(text));
+    rename_hub(state_, *hub, bytes_from_text(text));
     item->setText(text_from_bytes(hub->settings.alias.str()));
-    compute_hub_prefix(state_.settings, *hub);
-}
-
-Hub* HubsPage::find_hub_by_address(std::string_view address) const {
-    for (Hub* hub = state_.hubs.head(); hub != nullptr; hub = HubList::next_of(*hub))
-        if (addresses_match(hub->settings.address.str(), address)) return hub;
-    return nullptr;
 }
 
 void HubsPage::add_or_update() {
-    const std::string address = bytes_from_text(address_->text());
-    if (address.empty()) return;
-    Hub* hub = find_hub_by_address(address);
-    const bool is_new = hub == nullptr;
-    if (is_new) {
-        hub = state_.hubs.create();
-        if (hub == nullptr) return;  // no memory: the list stays as it was
-        hub->settings.address.assign(address);
-        hub->settings.alias.assign(std::string_view(address).substr(0, kNewAliasLength));
-        hub->settings.flags.store(hub_flag::kChecked);
-        state_.hubs.link_at_tail(*hub);
-    }
-    HubSettings& s = hub->settings;
-    s.nick.assign(bytes_from_text(nick_->text()));
-    s.password.assign(bytes_from_text(password_->text()));
-    s.prefix_text.assign(bytes_from_text(prefix_text_->text()));
-    s.ignored_nicks.assign(ignored_nicks_->bytes());
-    s.forbidden_words.assign(forbidden_words_->bytes());
-    std::uint32_t editor_flags = 0;
-    for (int bit = 0; bit < 6; ++bit)
-        if (flag_boxes_[bit]->isChecked()) editor_flags |= 1u << bit;
-    std::uint32_t flags = s.flags.load();
-    while (!s.flags.compare_exchange_weak(flags, (flags & ~kEditorFlagBits) | editor_flags)) {
-    }
-    // Written only when changed, so an encoding this program does not know stays.
-    const HubEncoding chosen = hub_encodings()[static_cast<std::size_t>(std::max(0, encoding_->currentIndex()))].encoding;
-    if (chosen != hub_encoding(s)) set_hub_encoding(s, chosen);
-
-    if (is_new) {
+    const StoredHub stored = store_hub(state_, bytes_from_text(address_->text()), editor_fields());
+    if (stored.hub == nullptr) return;
+    if (stored.is_new) {
         const int row = list_->count();
-        list_->insert_hub(row, *hub);
-        hub->list_index.store(row);
+        list_->insert_hub(row, *stored.hub);
+        stored.hub->list_index.store(row);
         list_->setCurrentRow(row);
-    } else if (QListWidgetItem* item = list_->item(hub->list_index.load())) {
+    } else if (QListWidgetItem* item = list_->item(stored.hub->list_index.load())) {
         item->setSelected(true);
     }
-    compute_hub_prefix(state_.settings, *hub);
 }
 
 Hub* HubsPage::selected_item_hub() const {
@@ -227,7 +200,7 @@ void HubsPage::delete_selected() {
     Hub* hub = selected_item_hub();
     if (hub == nullptr) return;
     const int row = list_->row(list_->selectedItems().first());
-    state_.hubs.unlink(*hub);
+    delete_hub(state_, *hub);
     delete list_->takeItem(row);
     for (int later = row; later < list_->count(); ++later)
         if (Hub* after = HubListView::hub_of(list_->item(later))) after->list_index.store(later);

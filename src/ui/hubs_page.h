@@ -1,8 +1,9 @@
 #pragma once
 // The Hubs page: list 201 of the hubs and the hub editor beside it. Selecting
 // a hub loads the editor; "Add / &Update" stores the editor into the hub with
-// that address (or a new one); "Dele&te" unlinks the selected hub (its record
-// lives on); "C&onnect / Disconnect" asks for its connection to be toggled.
+// that address (or a new one); "Dele&te" unlinks the selected hub and ends its
+// worker (its record lives on); "C&onnect / Disconnect" asks for its
+// connection to be toggled. The edits themselves are control/hub_operations.h.
 
 #include <QObject>
 #include <string_view>
@@ -19,6 +20,7 @@ class QWidget;
 namespace hw {
 struct GlobalState;
 struct Hub;
+struct HubEditorFields;
 }  // namespace hw
 
 namespace hw::ui {
@@ -35,6 +37,10 @@ public:
 
     // One item per hub of the HubList, in list order.
     void fill_list();
+    // Shows the hub list again after a change made outside the window: the
+    // items anew, the selected hub still selected (its editor reloaded) while
+    // it is in the list.
+    void show_hub_list();
 
     // The window's side of the hub workers' calls.
     void show_status_text(const Hub& hub, const QString& text);
@@ -48,12 +54,13 @@ private:
     void on_item_changed(QListWidgetItem* item);
     void on_alias_edited(QListWidgetItem* item, const QString& text);
     void load_editor(const Hub& hub);
+    void fill_editor(const HubEditorFields& fields);
+    HubEditorFields editor_fields() const;
     void add_or_update();
     void delete_selected();
     void toggle_selected();
     void edit_alias();
     Hub* selected_item_hub() const;
-    Hub* find_hub_by_address(std::string_view address) const;
 
     GlobalState& state_;
 

@@ -54,6 +54,7 @@ public:
 
     Page current_page() const { return current_page_; }
     HubsPage& hubs_page() { return *hubs_page_; }
+    OptionsPage& options_page() { return *options_page_; }
     ChatPage& chat_page() { return *chat_page_; }
     TrayIcon& tray() { return *tray_; }
 

@@ -7,7 +7,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
+#include "control/global_options.h"
 #include "core/global_state.h"
 #include "relay/hub_prefix.h"
 #include "ui/control_placer.h"
@@ -36,6 +41,13 @@ constexpr int kMessageFormatLimit = 255;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
+
+// The page's controls name options that exist; a misspelt name fails at once.
+const GlobalOption& option_named(std::string_view name) {
+    const GlobalOption* option = find_global_option(name);
+    if (option == nullptr) std::abort();
+    return *option;
+}
 
 void add_units(QComboBox& combo, const char* zero, const char* one) {
     combo.addItem(QString::fromLatin1(zero), 0);
@@ -93,6 +105,16 @@ OptionsPage::OptionsPage(ControlPlacer& placer, QWidget& window, GlobalState& st
     connect_controls();
 }
 
+void OptionsPage::show_settings() {
+    QWidget* const controls[] = {
+        ignored_nicks_,  ignore_security_, forbidden_words_, filter_kicks_, reconnect_,    skip_if_banned_,
+        message_format_, prefix_size_,     prefix_unit_,     fixed_,        left_padding_, right_padding_,
+        message_length_, length_unit_,     max_lines_,       flood_count_,  flood_period_, flood_unit_};
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QWidget* control : controls) quiet.push_back(std::make_unique<QSignalBlocker>(control));
+    fill_from_settings();
+}
+
 void OptionsPage::fill_from_settings() {
     const GlobalSettings& s = state_.settings;
     ignore_security_->setChecked(s.has_option(option::kIgnoreHubSecurity));
@@ -125,59 +147,58 @@ void OptionsPage::connect_controls() {
     bind_text(*ignored_nicks_, s.ignored_nicks_all);
     bind_text(*forbidden_words_, s.forbidden_words_all);
     connect(message_format_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.settings.message_format.assign(bytes_from_text(text));
-        recompute_prefixes();
+        store_option(state_, option_named("message-format"), OptionValue{0, bytes_from_text(text)});
     });
 
-    bind_number(*reconnect_, s.reconnect_seconds, false);
-    bind_number(*prefix_size_, s.prefix_size, true);
-    bind_number(*message_length_, s.message_length, false);
-    bind_number(*flood_count_, s.flood_count, false);
-    bind_number(*flood_period_, s.flood_period, false);
-    bind_number(*max_lines_, s.max_lines, false);
+    bind_number(*reconnect_, "reconnect-seconds");
+    bind_number(*prefix_size_, "prefix-size");
+    bind_number(*message_length_, "message-length");
+    bind_number(*flood_count_, "flood-count");
+    bind_number(*flood_period_, "flood-period");
+    bind_number(*max_lines_, "lines");
 
-    bind_unit(*prefix_unit_, measure::kPrefixInPixels, true);
-    bind_unit(*length_unit_, measure::kMessageInPixels, false);
-    bind_unit(*flood_unit_, measure::kFloodInMinutes, false);
+    bind_choice(*prefix_unit_, "prefix-size-unit");
+    bind_choice(*length_unit_, "message-length-unit");
+    bind_choice(*flood_unit_, "flood-period-unit");
 
-    bind_bit(*ignore_security_, s.options, option::kIgnoreHubSecurity, false);
-    bind_bit(*filter_kicks_, s.options, option::kFilterKicks, false);
-    bind_bit(*skip_if_banned_, s.ban_options, ban_option::kSkipIfBanned, false);
-    bind_bit(*fixed_, s.measure_flags, measure::kFixedPrefix, true);
+    bind_switch(*ignore_security_, "ignore-hub-security");
+    bind_switch(*filter_kicks_, "filter-kicks");
+    bind_switch(*skip_if_banned_, "skip-if-banned");
+    bind_switch(*fixed_, "prefix-fixed");
     connect(fixed_, &QCheckBox::toggled, this, [this](bool checked) {
         left_padding_->setEnabled(checked);
         right_padding_->setEnabled(checked);
     });
     // Only the button the user clicked sets the side; the other's unchecking says nothing.
-    connect(left_padding_, &QRadioButton::clicked, this, [this] {
-        if (left_padding_->isChecked()) state_.settings.measure_flags.fetch_or(measure::kLeftPadding);
-        recompute_prefixes();
+    const GlobalOption& padding = option_named("prefix-padding");
+    connect(left_padding_, &QRadioButton::clicked, this, [this, &padding] {
+        if (left_padding_->isChecked())
+            store_option(state_, padding, OptionValue{1, {}});
+        else
+            compute_all_hub_prefixes(state_);
     });
-    connect(right_padding_, &QRadioButton::clicked, this, [this] {
+    connect(right_padding_, &QRadioButton::clicked, this, [this, &padding] {
         if (right_padding_->isChecked())
-            state_.settings.measure_flags.fetch_and(static_cast<std::uint16_t>(~measure::kLeftPadding));
-        recompute_prefixes();
+            store_option(state_, padding, OptionValue{0, {}});
+        else
+            compute_all_hub_prefixes(state_);
     });
 
     connect(help_, &QPushButton::clicked, this, &OptionsPage::show_help);
     connect(choose_font_, &QPushButton::clicked, font_chooser_, &FontChooser::choose);
 }
 
-template <class Word>
-void OptionsPage::bind_bit(QAbstractButton& box, std::atomic<Word>& word, Word mask, bool feeds_prefixes) {
-    connect(&box, &QAbstractButton::toggled, this, [this, &word, mask, feeds_prefixes](bool checked) {
-        if (checked)
-            word.fetch_or(mask);
-        else
-            word.fetch_and(static_cast<Word>(~mask));
-        if (feeds_prefixes) recompute_prefixes();
+void OptionsPage::bind_switch(QAbstractButton& box, std::string_view name) {
+    const GlobalOption& option = option_named(name);
+    connect(&box, &QAbstractButton::toggled, this, [this, &option](bool checked) {
+        store_option(state_, option, OptionValue{checked ? 1u : 0u, {}});
     });
 }
 
-void OptionsPage::bind_number(QLineEdit& edit, std::atomic<std::uint16_t>& field, bool feeds_prefixes) {
-    connect(&edit, &QLineEdit::textChanged, this, [this, &field, feeds_prefixes](const QString& text) {
-        field.store(dialog_number(text));
-        if (feeds_prefixes) recompute_prefixes();
+void OptionsPage::bind_number(QLineEdit& edit, std::string_view name) {
+    const GlobalOption& option = option_named(name);
+    connect(&edit, &QLineEdit::textChanged, this, [this, &option](const QString& text) {
+        store_option(state_, option, OptionValue{dialog_number(text), {}});
     });
 }
 
@@ -186,17 +207,12 @@ void OptionsPage::bind_text(MultiLineEdit& edit, FixedText<Capacity>& field) {
     connect(&edit, &MultiLineEdit::textChanged, this, [&edit, &field] { field.assign(edit.bytes()); });
 }
 
-void OptionsPage::bind_unit(QComboBox& combo, std::uint16_t mask, bool feeds_prefixes) {
-    connect(&combo, &QComboBox::currentIndexChanged, this, [this, mask, feeds_prefixes](int index) {
-        if (index != 0)
-            state_.settings.measure_flags.fetch_or(mask);
-        else
-            state_.settings.measure_flags.fetch_and(static_cast<std::uint16_t>(~mask));
-        if (feeds_prefixes) recompute_prefixes();
+void OptionsPage::bind_choice(QComboBox& combo, std::string_view name) {
+    const GlobalOption& option = option_named(name);
+    connect(&combo, &QComboBox::currentIndexChanged, this, [this, &option](int index) {
+        store_option(state_, option, OptionValue{index != 0 ? 1u : 0u, {}});
     });
 }
-
-void OptionsPage::recompute_prefixes() { compute_all_hub_prefixes(state_); }
 
 void OptionsPage::show_help() {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageFormatHelpCaption),

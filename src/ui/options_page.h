@@ -5,6 +5,7 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "core/fixed_text.h"
 
@@ -32,18 +33,22 @@ public:
     // Makes the page's controls in their tab order and fills them from the settings.
     OptionsPage(ControlPlacer& placer, QWidget& window, GlobalState& state);
 
+    // Shows the settings again after a change made outside the window; the
+    // controls' own handlers stay quiet meanwhile.
+    void show_settings();
+
 private:
     void fill_from_settings();
     void connect_controls();
     void show_help();
-    void recompute_prefixes();
 
-    template <class Word>
-    void bind_bit(QAbstractButton& box, std::atomic<Word>& word, Word mask, bool feeds_prefixes);
-    void bind_number(QLineEdit& edit, std::atomic<std::uint16_t>& field, bool feeds_prefixes);
+    // Each control stores its option by name (control/global_options.h), which
+    // recomputes the prefixes where the option feeds them.
+    void bind_switch(QAbstractButton& box, std::string_view name);
+    void bind_number(QLineEdit& edit, std::string_view name);
     template <std::size_t Capacity>
     void bind_text(MultiLineEdit& edit, FixedText<Capacity>& field);
-    void bind_unit(QComboBox& combo, std::uint16_t mask, bool feeds_prefixes);
+    void bind_choice(QComboBox& combo, std::string_view name);
 
     QWidget& window_;
     GlobalState& state_;

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -34,8 +35,13 @@ WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& fold
       window_(WindowSetup{state, logs_, clock_, (folder / kSettingsFileName).string(),
                           QSystemTrayIcon::isSystemTrayAvailable()}),
       operations_(window_),
-      bridge_{state, operations_, clock_, logs_, word_lists_, conversion_},
-      workers_(bridge_, network_) {
+      feed_(operations_),
+      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_},
+      workers_(bridge_, network_),
+      folder_(folder),
+      control_(window_),
+      handler_(state, (folder / kSettingsFileName).string(), &workers_, &control_),
+      control_server_(handler_, control_, feed_) {
     QObject::connect(&window_, &MainWindow::toggle_connection_requested,
                      [this](Hub* hub) { workers_.toggle_connection(*hub); });
     QObject::connect(&window_, &MainWindow::connect_all_checked_requested,
@@ -55,8 +61,20 @@ void WindowBridge::run_until_window_left() {
     } catch (const std::system_error&) {
         // No thread: the signals then wait unanswered, and only the window ends the program.
     }
+    if (const std::string problem = control_server_.start((folder_ / kControlSocketName).string());
+        !problem.empty())
+        std::fprintf(stderr, "hubweaver: %s; commands cannot reach this bridge\n", problem.c_str());
     window_.show();
     loop.exec();
+    // The control thread may wait for the window thread; it ends before the caller saves.
+    stop_control();
+}
+
+void WindowBridge::stop_control() {
+    control_server_.request_stop();
+    // A request waiting for the window thread is carried out meanwhile.
+    while (!control_server_.stopped()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    control_server_.stop();
 }
 
 }  // namespace hw::ui

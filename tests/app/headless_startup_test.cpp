@@ -14,6 +14,7 @@
 
 #include "core/global_state.h"
 #include "core/settings_file.h"
+#include "program.h"
 #include "relay/hub_prefix.h"
 #include "support/child_process.h"
 #include "support/scripted_hub.h"
@@ -23,34 +24,13 @@
 namespace hw {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output) {
-    return test::spawn_with_output(HUBWEAVER_EXECUTABLE, arguments, output);
-}
+using test::spawn;
+using test::stop;
+using test::wait_status;
 
 // Standard output into the pipe end `console`, standard error to the file `events`.
 pid_t spawn_into_pipe(const std::vector<std::string>& arguments, int console, const std::string& events) {
     return test::spawn_with_console(HUBWEAVER_EXECUTABLE, arguments, console, events);
-}
-
-using test::wait_status;
-
-// True once one of the process's threads waits for SIGINT or SIGTERM: it blocked
-// them first, so they now reach that wait instead of ending it at once.
-bool waiting_for_stop_signal(pid_t pid) {
-    std::error_code missing;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
-        std::ifstream wchan(task.path() / "wchan");
-        std::string where;
-        std::getline(wchan, where);
-        if (where.find("sigtimedwait") != std::string::npos) return true;
-    }
-    return false;
-}
-
-void stop(pid_t pid) {
-    test::wait_until([&] { return waiting_for_stop_signal(pid); });
-    ::kill(pid, SIGTERM);
 }
 
 TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
@@ -188,7 +168,7 @@ TEST(Executable, HeadlessOutputWhoseReaderWentAwayIsNoError) {
     OutputPipe::close(pipe.read_end);  // as "| head" does once it has its lines
 
     EXPECT_TRUE(relays_again(hub_a, hub_b)) << "console lines into a closed output";
-    test::wait_until([&] { return waiting_for_stop_signal(pid); });
+    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
     EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
         << test::read_file_bytes(folder.file("events.txt"));
     expect_saved_hub_names(folder);
@@ -208,7 +188,7 @@ TEST(Executable, HeadlessOutputNobodyReadsHoldsNeitherAHubNorTheExit) {
     hub_a.broadcast(burst);
     EXPECT_TRUE(relays_again(hub_a, hub_b)) << "hub A is still served";
 
-    test::wait_until([&] { return waiting_for_stop_signal(pid); });
+    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
     EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
         << test::read_file_bytes(folder.file("events.txt"));
     expect_saved_hub_names(folder);
@@ -222,8 +202,8 @@ TEST(Executable, HelpAndUnknownOptions) {
 
     EXPECT_EQ(wait_status(spawn({"--frobnicate"}, output)), 2);
     const std::string said = test::read_file_bytes(output);
-    EXPECT_NE(said.find("unknown option '--frobnicate'"), std::string::npos) << said;
-    EXPECT_NE(said.find("Usage:"), std::string::npos) << said;
+    EXPECT_NE(said.find("--frobnicate"), std::string::npos) << said;
+    EXPECT_NE(said.find("--help"), std::string::npos) << said;
 
     EXPECT_EQ(wait_status(spawn({"--headless", "--dir", folder.file("no/such/folder")}, output)), 1);
     EXPECT_NE(test::read_file_bytes(output).find("cannot use the folder"), std::string::npos);

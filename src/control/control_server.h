@@ -1,0 +1,71 @@
+#pragma once
+// The control socket of a running bridge: a UNIX domain socket in the settings
+// folder, mode 0600, that only the bridge's own user (or root) may use, as the
+// peer's credentials say. Each connection sends one request line and gets one
+// reply line (control/request_json.h); a `tail` request then gets the console
+// text as it comes. Requests are bounded in size, connections in number, and
+// an idle connection is closed; a malformed request gets an error reply.
+// Everything runs on the server's one thread, except the requests themselves,
+// which the runner carries out on the thread that edits settings.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "control/request.h"
+#include "platform/wake_signal.h"
+
+namespace hw {
+
+class ConsoleFeed;
+class RequestHandler;
+
+inline constexpr char kControlSocketName[] = "Hubweaver.sock";
+inline constexpr std::size_t kMaxControlConnections = 8;
+
+// Carries out a request's work on the thread that edits settings and returns its reply.
+class RequestRunner {
+public:
+    virtual ~RequestRunner() = default;
+    virtual Reply run(const std::function<Reply()>& work) = 0;
+};
+
+// Only the bridge's own user and root may control it.
+bool peer_allowed(uid_t peer, uid_t own);
+
+class ControlServer {
+public:
+    ControlServer(RequestHandler& handler, RequestRunner& runner, ConsoleFeed& feed)
+        : handler_(handler), runner_(runner), feed_(feed) {}
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Listens on `path` (replacing a socket left by a bridge that ended: the
+    // caller holds the folder's lock) and starts serving. Empty on success,
+    // else what failed.
+    std::string start(const std::string& path);
+    // Stops serving and removes the socket; waits for a request in progress.
+    void stop();
+    // The same in two halves, for a caller whose thread must keep serving the
+    // runner meanwhile: ask, then wait until stopped() before stop().
+    void request_stop() { stopping_.notify(); }
+    bool stopped() const { return !thread_.joinable() || finished_.load(); }
+
+private:
+    void serve();
+
+    RequestHandler& handler_;
+    RequestRunner& runner_;
+    ConsoleFeed& feed_;
+    std::string path_;
+    int listener_ = -1;
+    platform::WakeSignal stopping_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+}  // namespace hw

@@ -1,0 +1,83 @@
+#pragma once
+// What the hub list and the hub editor do to the hub records, without the
+// window: the window's buttons and the control commands call the same code.
+// Every operation runs on the one thread that edits settings (the window
+// thread, or the control thread of a bridge without a window).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fixed_text.h"
+#include "core/hub_encoding.h"
+
+namespace hw {
+
+struct GlobalState;
+struct Hub;
+
+// The editor bits of a hub's flags (bits 0 to 5); bit 6, the check box, is not one.
+inline constexpr std::uint32_t kEditorFlagBits = 0x3F;
+// A new hub's alias is the start of its address.
+inline constexpr std::size_t kNewAliasLength = 16;
+
+// What "Add / &Update" takes from the editor.
+struct HubEditorFields {
+    std::string nick;
+    std::string password;
+    std::string prefix_text;
+    std::string ignored_nicks;
+    std::string forbidden_words;
+    std::uint32_t flag_bits = 0;  // bits 0 to 5
+    // Stored only when it differs from the hub's, so an encoding this program
+    // does not know stays as it was loaded.
+    HubEncoding encoding = HubEncoding::Windows1252;
+};
+
+// The editor as it starts and as a new hub starts: get and send, the "+me " prefix text not in use.
+HubEditorFields default_editor_fields();
+// The editor filled from a hub, as selecting it fills it.
+HubEditorFields editor_fields_of(const Hub& hub);
+
+// Addresses compare with bit 0x20 set in every byte from 0x41 up, so ASCII
+// letters match in either case (and so do "[" and "{", "\" and "|", "]" and "}").
+bool addresses_match(std::string_view a, std::string_view b);
+// The first hub of the list whose address matches, or null.
+Hub* find_hub_by_address(const GlobalState& state, std::string_view address);
+// Every hub whose alias or address matches `name` (compared as addresses are).
+std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view name);
+
+struct StoredHub {
+    Hub* hub = nullptr;  // null: an empty address, or no memory for a new record
+    bool is_new = false;
+};
+
+// "Add / &Update": stores the fields into the hub with that address, or into a
+// new checked hub linked at the end of the list (alias: the address's first 16
+// bytes). Editor bits are replaced, the check box is kept; the prefix is recomputed.
+// A connected hub keeps its connection.
+StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields);
+
+// Stores the fields into that hub, as "Add / &Update" stores them into a hub it found.
+void store_hub_fields(GlobalState& state, Hub& hub, const HubEditorFields& fields);
+
+// Assigns the text (cut to the field) only when it differs from the field's, so
+// an unchanged field keeps its bytes and its version.
+template <std::size_t Capacity>
+void assign_if_changed(FixedText<Capacity>& field, std::string_view text) {
+    text = text.substr(0, FixedText<Capacity>::max_length);
+    if (!field.read([&](std::string_view now) { return now == text; })) field.assign(text);
+}
+
+// A new alias, cut to its field; the prefix follows it.
+void rename_hub(GlobalState& state, Hub& hub, std::string_view alias);
+
+// The check box: the hub takes part in "&Connect to all checked" and in reconnection.
+void set_hub_checked(Hub& hub, bool checked);
+
+// "Dele&te": unlinks the hub and ends its worker (closing its connection). The
+// record stays allocated until exit.
+void delete_hub(GlobalState& state, Hub& hub);
+
+}  // namespace hw

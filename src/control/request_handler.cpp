@@ -1,0 +1,474 @@
+#include "control/request_handler.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "console/text_codec.h"
+#include "control/global_options.h"
+#include "control/hub_operations.h"
+#include "control/settings_toml.h"
+#include "control/settings_view.h"
+#include "control/word_list_edits.h"
+#include "core/global_state.h"
+#include "core/settings_file.h"
+#include "hubs/compose_chat.h"
+#include "hubs/hub_workers.h"
+#include "hubs/send_buffer.h"
+#include "hubs/status_line.h"
+
+namespace hw {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr std::size_t kSayLimit = 16382;
+
+Reply failure(std::string message, int status = kFailure) {
+    return Reply{status, {}, std::move(message) + "\n"};
+}
+
+// A text from the command as the settings' bytes, checked against its field;
+// a problem naming the field is added when it does not fit.
+std::string field_bytes(const std::string& text, std::string_view field, std::size_t max_length,
+                        std::vector<std::string>& problems) {
+    std::string bytes;
+    if (!utf8_to_windows1252(text, bytes)) {
+        problems.push_back(std::string(field) + " holds a character that Windows-1252 cannot hold");
+    } else if (bytes.size() > max_length) {
+        problems.push_back(std::string(field) + " is " + std::to_string(bytes.size()) +
+                           " bytes long; at most " + std::to_string(max_length) + " fit");
+    } else if (bytes.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        problems.push_back(std::string(field) + " must be one line");
+    }
+    return bytes;
+}
+
+std::string utf8(std::string_view bytes) {
+    return windows1252_to_utf8(bytes);
+}
+
+Reply problems_reply(const std::vector<std::string>& problems) {
+    std::string all;
+    for (const std::string& problem : problems) all += problem + "\n";
+    return Reply{kUsage, {}, all};
+}
+
+constexpr struct {
+    std::uint32_t bit;
+    const char* word;
+} kFlagWords[] = {
+    {hub_flag::kGet, "get"},         {hub_flag::kSend, "send"},    {hub_flag::kSaveLog, "log"},
+    {hub_flag::kCanFlood, "flood"},  {hub_flag::kCanSpam, "spam"}, {hub_flag::kPrefixText, "prefix"},
+    {hub_flag::kChecked, "checked"},
+};
+
+std::string flag_words(std::uint32_t flags) {
+    std::string words;
+    for (const auto& [bit, word] : kFlagWords) {
+        if ((flags & bit) == 0) continue;
+        if (!words.empty()) words += ',';
+        words += word;
+    }
+    return words.empty() ? "-" : words;
+}
+
+// Rows of words as columns, each as wide as its widest entry.
+std::string columns(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            if (widths.size() <= k) widths.push_back(0);
+            widths[k] = std::max(widths[k], row[k].size());
+        }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            line += row[k];
+            if (k + 1 < row.size()) line += std::string(widths[k] - row[k].size() + 2, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::uint32_t queued_bytes(Hub& hub) {
+    SendLockGuard guard(hub);
+    return guard.buffer().length;
+}
+
+const char* list_name(WordListKind kind) {
+    return kind == WordListKind::IgnoredNicks ? "nick" : "word";
+}
+
+}  // namespace
+
+RequestHandler::RequestHandler(GlobalState& state, std::string settings_path, HubWorkers* workers,
+                               SettingsView* view)
+    : state_(state), settings_path_(std::move(settings_path)), workers_(workers), view_(view) {}
+
+Reply RequestHandler::handle(const Request& r) {
+    if (workers_ == nullptr && needs_running_bridge(r.kind))
+        return failure(
+            "no bridge runs on this folder, and this command needs one (start it with "
+            "'hubweaver --headless')");
+    switch (r.kind) {
+        case RequestKind::HubsList:
+            return list_hubs(r);
+        case RequestKind::HubsAdd:
+            return add_hub(r);
+        case RequestKind::HubsSet:
+            return set_hub(r);
+        case RequestKind::HubsRemove:
+            return remove_hub(r);
+        case RequestKind::HubsConnect:
+            return connect_hub(r);
+        case RequestKind::HubsDisconnect:
+            return disconnect_hub(r);
+        case RequestKind::OptionsGet:
+            return get_options(r);
+        case RequestKind::OptionsSet:
+            return set_option(r);
+        case RequestKind::WordAdd:
+        case RequestKind::WordRemove:
+            return edit_word_list(r);
+        case RequestKind::WordList:
+            return list_words(r);
+        case RequestKind::Export:
+            return export_settings(r);
+        case RequestKind::Import:
+            return import_settings(r);
+        case RequestKind::Status:
+            return status(r);
+        case RequestKind::Say:
+            return say(r, false);
+        case RequestKind::Raw:
+            return say(r, true);
+        case RequestKind::Tail:
+            break;
+    }
+    return failure("this command is not answered here", kUsage);
+}
+
+Hub* RequestHandler::named_hub(const std::string& name, Reply& reply) const {
+    std::string bytes;
+    const std::vector<Hub*> found =
+        utf8_to_windows1252(name, bytes) ? find_hubs_named(state_, bytes) : std::vector<Hub*>{};
+    if (found.size() == 1) return found.front();
+    if (found.empty()) {
+        reply = failure("no hub has the alias or address '" + name + "' ('hubweaver hubs list' shows them)");
+    } else {
+        std::string which;
+        for (const Hub* hub : found)
+            which += "\n  " + utf8(hub->settings.alias.str()) + "  " + utf8(hub->settings.address.str());
+        reply = failure("'" + name + "' names " + std::to_string(found.size()) +
+                        " hubs; use an address that names one:" + which);
+    }
+    return nullptr;
+}
+
+Reply RequestHandler::saved(Reply reply, bool hubs_changed, bool options_changed) {
+    if (view_ != nullptr) {
+        if (hubs_changed) view_->hubs_changed();
+        if (options_changed) view_->options_changed();
+    }
+    if (!save_settings(state_, settings_path_)) {
+        reply.status = kFailure;
+        reply.err +=
+            "the change is made, but the settings file '" + settings_path_ + "' could not be saved\n";
+    } else if (workers_ == nullptr) {
+        reply.err += "no bridge runs on this folder: the settings file was changed\n";
+    }
+    return reply;
+}
+
+Reply RequestHandler::list_hubs(const Request& r) {
+    json hubs = json::array();
+    std::vector<std::vector<std::string>> rows{{"ALIAS", "ADDRESS", "NICK", "FLAGS"}};
+    if (workers_ != nullptr) rows.front().push_back("STATUS");
+    state_.hubs.for_each([&](Hub& hub) {
+        const HubSettings& s = hub.settings;
+        const std::uint32_t flags = s.flags.load();
+        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        json entry = {{"alias", utf8(s.alias.str())},        {"address", utf8(s.address.str())},
+                      {"hub_name", utf8(s.hub_name.str())},  {"nick", utf8(s.nick.str())},
+                      {"password_set", !s.password.empty()}, {"prefix_text", utf8(s.prefix_text.str())}};
+        for (const auto& [bit, word] : kFlagWords) entry[word] = (flags & bit) != 0;
+        if (workers_ != nullptr) entry["status"] = status;
+        hubs.push_back(std::move(entry));
+        rows.push_back({utf8(s.alias.str()), utf8(s.address.str()), utf8(s.nick.str()), flag_words(flags)});
+        if (workers_ != nullptr) rows.back().push_back(status);
+    });
+    if (r.json) return Reply{0, hubs.dump(2) + "\n", {}};
+    return Reply{0, rows.size() > 1 ? columns(rows) : std::string(), rows.size() > 1 ? "" : "no hubs\n"};
+}
+
+namespace {
+
+// The change's texts and bits laid over the editor's fields; problems name the field.
+void apply_change(const HubChange& change, HubEditorFields& fields, std::vector<std::string>& problems) {
+    if (change.nick) {
+        fields.nick = field_bytes(*change.nick, "nick", decltype(HubSettings::nick)::max_length, problems);
+        if (fields.nick.find_first_of(" $|") != std::string::npos)
+            problems.push_back("nick must not hold a space, '$' or '|'");
+    }
+    if (change.password)
+        fields.password =
+            field_bytes(*change.password, "password", decltype(HubSettings::password)::max_length, problems);
+    if (change.prefix_text)
+        fields.prefix_text = field_bytes(*change.prefix_text, "prefix",
+                                         decltype(HubSettings::prefix_text)::max_length, problems);
+    fields.flag_bits =
+        (fields.flag_bits | (change.set_flags & kEditorFlagBits)) & ~(change.clear_flags & kEditorFlagBits);
+}
+
+// The check box and the alias, which "Add / &Update" leaves to the list.
+void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, const std::string& alias) {
+    if (change.alias) rename_hub(state, hub, alias);
+    if ((change.set_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, true);
+    if ((change.clear_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, false);
+}
+
+}  // namespace
+
+Reply RequestHandler::add_hub(const Request& r) {
+    std::vector<std::string> problems;
+    const std::string address =
+        field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
+    if (r.hub.empty()) problems.push_back("address is empty");
+    HubEditorFields fields = default_editor_fields();
+    apply_change(r.change, fields, problems);
+    std::string alias;
+    if (r.change.alias)
+        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    if (!problems.empty()) return problems_reply(problems);
+    if (const Hub* existing = find_hub_by_address(state_, address))
+        return failure("the hub '" + utf8(existing->settings.alias.str()) + "' has the address '" + r.hub +
+                       "' already; change it with 'hubweaver hubs set'");
+
+    const StoredHub stored = store_hub(state_, address, fields);
+    if (stored.hub == nullptr) return failure("no memory for another hub");
+    apply_list_change(state_, *stored.hub, r.change, alias);
+    Reply reply{0, "added the hub '" + utf8(stored.hub->settings.alias.str()) + "' (" + r.hub + ")\n", {}};
+    // A running bridge connects a checked hub at once, as it connects every checked hub at start.
+    if (workers_ != nullptr && stored.hub->settings.has_flag(hub_flag::kChecked)) {
+        workers_->toggle_connection(*stored.hub);
+        reply.out += "connecting it\n";
+    }
+    return saved(std::move(reply), true, false);
+}
+
+Reply RequestHandler::set_hub(const Request& r) {
+    Reply reply;
+    Hub* hub = named_hub(r.hub, reply);
+    if (hub == nullptr) return reply;
+    std::vector<std::string> problems;
+    HubEditorFields fields = editor_fields_of(*hub);
+    apply_change(r.change, fields, problems);
+    std::string alias;
+    if (r.change.alias)
+        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    if (!problems.empty()) return problems_reply(problems);
+    store_hub_fields(state_, *hub, fields);
+    apply_list_change(state_, *hub, r.change, alias);
+    return saved(Reply{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}}, true, false);
+}
+
+Reply RequestHandler::remove_hub(const Request& r) {
+    Reply reply;
+    Hub* hub = named_hub(r.hub, reply);
+    if (hub == nullptr) return reply;
+    const bool had_worker = hub->worker_running.load();
+    delete_hub(state_, *hub);
+    reply.out = "removed the hub '" + utf8(hub->settings.alias.str()) + "'" +
+                (had_worker ? " and ended its connection" : "") + "\n";
+    return saved(std::move(reply), true, false);
+}
+
+Reply RequestHandler::connect_hub(const Request& r) {
+    Reply reply;
+    Hub* hub = named_hub(r.hub, reply);
+    if (hub == nullptr) return reply;
+    const std::string alias = utf8(hub->settings.alias.str());
+    if (has_open_connection(hub->load_state()))
+        return Reply{0, "the hub '" + alias + "' is connected already\n", {}};
+    workers_->toggle_connection(*hub);
+    return Reply{0, "connecting the hub '" + alias + "'\n", {}};
+}
+
+Reply RequestHandler::disconnect_hub(const Request& r) {
+    Reply reply;
+    Hub* hub = named_hub(r.hub, reply);
+    if (hub == nullptr) return reply;
+    const std::string alias = utf8(hub->settings.alias.str());
+    if (!hub->worker_running.load()) return Reply{0, "the hub '" + alias + "' is not connected\n", {}};
+    request_worker_stop(*hub);
+    return Reply{0, "disconnecting the hub '" + alias + "'\n", {}};
+}
+
+Reply RequestHandler::get_options(const Request& r) {
+    const GlobalOption* only = nullptr;
+    if (!r.option.empty() && (only = find_global_option(r.option)) == nullptr)
+        return failure("unknown setting '" + r.option + "' ('hubweaver options get' lists them)", kUsage);
+    json values = json::object();
+    std::vector<std::vector<std::string>> rows;
+    for (const GlobalOption& option : global_options()) {
+        if (only != nullptr && &option != only) continue;
+        const std::string value = utf8(option_value_text(state_.settings, option));
+        if (option.kind == OptionKind::Number)
+            values[std::string(option.name)] = std::stoul(value);
+        else
+            values[std::string(option.name)] = value;
+        rows.push_back({std::string(option.name), value});
+    }
+    if (r.json) return Reply{0, values.dump(2) + "\n", {}};
+    if (only != nullptr) return Reply{0, rows.front()[1] + "\n", {}};
+    return Reply{0, columns(rows), {}};
+}
+
+Reply RequestHandler::set_option(const Request& r) {
+    const GlobalOption* option = find_global_option(r.option);
+    if (option == nullptr)
+        return failure("unknown setting '" + r.option + "' ('hubweaver options get' lists them)", kUsage);
+    std::string bytes;
+    if (!utf8_to_windows1252(r.text, bytes))
+        return failure(r.option + " holds a character that Windows-1252 cannot hold", kUsage);
+    OptionValue value;
+    if (const std::string problem = parse_option_value(*option, bytes, value); !problem.empty())
+        return failure(utf8(problem), kUsage);
+    store_option(state_, *option, value);
+    return saved(Reply{0, r.option + " = " + utf8(option_value_text(state_.settings, *option)) + "\n", {}},
+                 false, true);
+}
+
+WordListText* RequestHandler::chosen_list(const Request& r, Hub*& hub, Reply& reply) {
+    hub = nullptr;
+    if (!r.hub.empty() && (hub = named_hub(r.hub, reply)) == nullptr) return nullptr;
+    const bool nicks = r.list == WordListKind::IgnoredNicks;
+    if (hub != nullptr) return nicks ? &hub->settings.ignored_nicks : &hub->settings.forbidden_words;
+    return nicks ? &state_.settings.ignored_nicks_all : &state_.settings.forbidden_words_all;
+}
+
+Reply RequestHandler::edit_word_list(const Request& r) {
+    Reply reply;
+    Hub* hub = nullptr;
+    WordListText* list = chosen_list(r, hub, reply);
+    if (list == nullptr) return reply;
+    const char* what = list_name(r.list);
+    std::vector<std::string> problems;
+    const std::string entry = field_bytes(r.word, what, kWordListCapacity - 1, problems);
+    if (problems.empty()) {
+        if (std::string problem = word_entry_problem(entry, what); !problem.empty())
+            problems.push_back(problem);
+    }
+    if (!problems.empty()) return problems_reply(problems);
+    const std::string where = hub != nullptr ? "the list of the hub '" + utf8(hub->settings.alias.str()) + "'"
+                                             : "the list for all hubs";
+    const std::string shown = "'" + r.word + "'";
+    // A hub's list shows in the hub editor, a list for all hubs on the options page.
+    const bool of_hub = hub != nullptr;
+    switch (r.kind == RequestKind::WordAdd ? add_word(*list, entry) : remove_word(*list, entry)) {
+        case WordEdit::Added:
+            return saved(Reply{0, "added " + shown + " to " + where + "\n", {}}, of_hub, !of_hub);
+        case WordEdit::Removed:
+            return saved(Reply{0, "removed " + shown + " from " + where + "\n", {}}, of_hub, !of_hub);
+        case WordEdit::AlreadyThere:
+            return Reply{0, shown + " is in " + where + " already\n", {}};
+        case WordEdit::NotThere:
+            return failure(shown + " is not in " + where);
+        case WordEdit::NoRoom:
+            return failure(where + " is full: " + shown + " does not fit in its " +
+                           std::to_string(kWordListCapacity - 1) + " bytes");
+    }
+    return failure("nothing changed");
+}
+
+Reply RequestHandler::list_words(const Request& r) {
+    Reply reply;
+    Hub* hub = nullptr;
+    const WordListText* list = chosen_list(r, hub, reply);
+    if (list == nullptr) return reply;
+    for (const std::string& entry : word_list_entries(list->str())) reply.out += utf8(entry) + "\n";
+    return reply;
+}
+
+Reply RequestHandler::export_settings(const Request& r) {
+    return Reply{0, settings_to_toml(state_, r.with_passwords), {}};
+}
+
+Reply RequestHandler::import_settings(const Request& r) {
+    ImportedSettings imported;
+    if (const std::vector<std::string> problems = settings_from_toml(r.text, imported); !problems.empty())
+        return problems_reply(problems);
+    const std::vector<Hub*> added = apply_imported_settings(state_, imported);
+    Reply reply{
+        0, "imported the global settings and " + std::to_string(imported.hubs.size()) + " hubs\n", {}};
+    if (workers_ != nullptr) {
+        for (Hub* hub : added)
+            if (hub->settings.has_flag(hub_flag::kChecked)) workers_->toggle_connection(*hub);
+    }
+    return saved(std::move(reply), true, true);
+}
+
+Reply RequestHandler::status(const Request& r) {
+    json hubs = json::array();
+    std::vector<std::vector<std::string>> rows{
+        {"ALIAS", "ADDRESS", "STATUS", "QUEUED", "RELAYED", "DROPPED"}};
+    std::size_t count = 0;
+    state_.hubs.for_each([&](Hub& hub) {
+        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        const std::uint32_t queued = queued_bytes(hub);
+        const std::uint32_t relayed = hub.lines_relayed.load();
+        const std::uint32_t dropped = hub.lines_dropped.load();
+        hubs.push_back({{"alias", utf8(hub.settings.alias.str())},
+                        {"address", utf8(hub.settings.address.str())},
+                        {"status", status},
+                        {"logged_in", is_logged_in(hub.load_state())},
+                        {"queued_bytes", queued},
+                        {"lines_relayed", relayed},
+                        {"lines_dropped", dropped}});
+        rows.push_back({utf8(hub.settings.alias.str()), utf8(hub.settings.address.str()), status,
+                        std::to_string(queued), std::to_string(relayed), std::to_string(dropped)});
+        ++count;
+    });
+    const std::uint32_t logged_in = state_.logged_in_count.load();
+    if (r.json) return Reply{0, json{{"logged_in", logged_in}, {"hubs", hubs}}.dump(2) + "\n", {}};
+    return Reply{0,
+                 "logged in to " + std::to_string(logged_in) + " of " + std::to_string(count) + " hubs\n" +
+                     (count > 0 ? columns(rows) : std::string()),
+                 {}};
+}
+
+Reply RequestHandler::say(const Request& r, bool raw) {
+    std::vector<std::string> problems;
+    const std::string text = [&] {
+        std::string bytes;
+        if (!utf8_to_windows1252(r.text, bytes))
+            problems.push_back("the text holds a character that Windows-1252 cannot hold");
+        else if (bytes.size() > kSayLimit)
+            problems.push_back("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
+                               std::to_string(kSayLimit) + " fit");
+        else if (bytes.empty() || bytes.find('\0') != std::string::npos)
+            problems.push_back("the text is empty or holds a NUL byte");
+        return bytes;
+    }();
+    if (!problems.empty()) return problems_reply(problems);
+    if (!raw && r.hub == "all") {
+        const std::size_t reached = compose_chat_for_all(state_, text, false);
+        if (reached == 0) return failure("no hub takes the text: none is logged in with 'send' on");
+        return Reply{0, "said it in " + std::to_string(reached) + " hubs\n", {}};
+    }
+    Reply reply;
+    Hub* hub = named_hub(r.hub, reply);
+    if (hub == nullptr) return reply;
+    const std::string alias = utf8(hub->settings.alias.str());
+    if ((hub->load_state() & hub_state::kConnected) == 0)
+        return failure("the hub '" + alias + "' is not connected");
+    compose_chat(*hub, text, raw);
+    return Reply{0, std::string(raw ? "sent it to" : "said it in") + " the hub '" + alias + "'\n", {}};
+}
+
+}  // namespace hw

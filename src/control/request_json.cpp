@@ -1,0 +1,116 @@
+#include "control/request_json.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+namespace hw {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 17> kKindNames = {
+    "hubs list",   "hubs add",    "hubs set", "hubs remove", "hubs connect", "hubs disconnect",
+    "options get", "options set", "word add", "word remove", "word list",    "export",
+    "import",      "status",      "say",      "raw",         "tail",
+};
+static_assert(kKindNames.size() == static_cast<std::size_t>(RequestKind::Tail) + 1);
+
+void put_optional(json& object, const char* key, const std::optional<std::string>& value) {
+    if (value) object[key] = *value;
+}
+
+// Reads a field of the expected type when present; says which field is wrong.
+template <class T>
+bool take(const json& object, const char* key, T& into, std::string& problem) {
+    const auto found = object.find(key);
+    if (found == object.end()) return true;
+    try {
+        into = found->get<T>();
+        return true;
+    } catch (const json::exception&) {
+        problem = std::string("the request's field '") + key + "' has the wrong type";
+        return false;
+    }
+}
+
+bool take_optional(const json& object, const char* key, std::optional<std::string>& into,
+                   std::string& problem) {
+    if (!object.contains(key)) return true;
+    std::string value;
+    if (!take(object, key, value, problem)) return false;
+    into = std::move(value);
+    return true;
+}
+
+json parse(std::string_view text, std::string& problem) {
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) problem = "the message is not a JSON object";
+    return parsed;
+}
+
+}  // namespace
+
+std::string request_to_json(const Request& r) {
+    json object = {{"command", kKindNames[static_cast<std::size_t>(r.kind)]}};
+    if (!r.hub.empty()) object["hub"] = r.hub;
+    put_optional(object, "alias", r.change.alias);
+    put_optional(object, "nick", r.change.nick);
+    put_optional(object, "password", r.change.password);
+    put_optional(object, "prefix_text", r.change.prefix_text);
+    if (r.change.set_flags != 0) object["set_flags"] = r.change.set_flags;
+    if (r.change.clear_flags != 0) object["clear_flags"] = r.change.clear_flags;
+    if (!r.option.empty()) object["option"] = r.option;
+    if (r.list == WordListKind::ForbiddenWords) object["list"] = "forbid";
+    if (!r.word.empty()) object["word"] = r.word;
+    if (!r.text.empty()) object["text"] = r.text;
+    if (r.json) object["json"] = true;
+    if (r.with_passwords) object["with_passwords"] = true;
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string request_from_json(std::string_view text, Request& r) {
+    if (text.size() > kMaxRequestBytes)
+        return "the request is larger than " + std::to_string(kMaxRequestBytes) + " bytes";
+    std::string problem;
+    const json object = parse(text, problem);
+    if (!problem.empty()) return problem;
+    std::string command;
+    if (!take(object, "command", command, problem)) return problem;
+    std::size_t kind = 0;
+    while (kind < kKindNames.size() && kKindNames[kind] != command) ++kind;
+    if (kind == kKindNames.size()) return "unknown command '" + command + "'";
+    r = Request{};
+    r.kind = static_cast<RequestKind>(kind);
+    std::string list = "ignore";
+    const bool ok =
+        take(object, "hub", r.hub, problem) && take_optional(object, "alias", r.change.alias, problem) &&
+        take_optional(object, "nick", r.change.nick, problem) &&
+        take_optional(object, "password", r.change.password, problem) &&
+        take_optional(object, "prefix_text", r.change.prefix_text, problem) &&
+        take(object, "set_flags", r.change.set_flags, problem) &&
+        take(object, "clear_flags", r.change.clear_flags, problem) &&
+        take(object, "option", r.option, problem) && take(object, "list", list, problem) &&
+        take(object, "word", r.word, problem) && take(object, "text", r.text, problem) &&
+        take(object, "json", r.json, problem) && take(object, "with_passwords", r.with_passwords, problem);
+    if (!ok) return problem;
+    if (list != "ignore" && list != "forbid") return "the request's field 'list' must be ignore or forbid";
+    r.list = list == "forbid" ? WordListKind::ForbiddenWords : WordListKind::IgnoredNicks;
+    return {};
+}
+
+std::string reply_to_json(const Reply& reply) {
+    const json object = {{"status", reply.status}, {"out", reply.out}, {"err", reply.err}};
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string reply_from_json(std::string_view text, Reply& reply) {
+    std::string problem;
+    const json object = parse(text, problem);
+    if (!problem.empty()) return problem;
+    if (!take(object, "status", reply.status, problem) || !take(object, "out", reply.out, problem) ||
+        !take(object, "err", reply.err, problem))
+        return problem;
+    return {};
+}
+
+}  // namespace hw

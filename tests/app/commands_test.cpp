@@ -1,0 +1,271 @@
+// The commands from the command line: against a settings folder with no bridge
+// running (they edit the settings file), and against a running headless bridge
+// (they act at once), through the real executable.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/global_state.h"
+#include "core/settings_file.h"
+#include "program.h"
+#include "relay/hub_prefix.h"
+#include "support/scripted_hub.h"
+#include "support/temp_folder.h"
+#include "support/wait_until.h"
+
+namespace hw {
+namespace {
+
+using test::run;
+
+struct Step {
+    std::vector<std::string> words;
+    std::string input;  // standard input
+    int status;
+    std::string out;  // found in standard output ("" : anything)
+    std::string err;  // found in standard error ("" : anything)
+};
+
+std::vector<std::string> in_folder(const test::TempFolder& folder, const std::vector<std::string>& words) {
+    std::vector<std::string> all{"--dir", folder.path().string()};
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+}
+
+// One folder, one step after another; a refused step leaves the settings file as it was.
+TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
+    test::TempFolder folder;
+    const std::string data = folder.file("Hubweaver.dat");
+    const std::string changed = "no bridge runs on this folder: the settings file was changed";
+    const Step steps[] = {
+        {{"hubs", "list"}, "", 0, "", "no hubs"},
+        {{"hubs", "add", "dchub://hub.example.org:411", "--alias", "Main", "--nick", "bot",
+          "--password-stdin"},
+         "s3cret\n",
+         0,
+         "added the hub 'Main'",
+         changed},
+        {{"hubs", "add", "second.example", "--no-send", "--log", "--unchecked", "--prefix", "[b] "},
+         "",
+         0,
+         "added the hub 'second.example'",
+         changed},
+        {{"hubs", "list"}, "", 0, "Main            dchub://hub.example.org:411  bot   get,send,checked", ""},
+        {{"hubs", "list"}, "", 0, "second.example  second.example                     get,log,prefix", ""},
+        {{"hubs", "list", "--json"}, "", 0, "\"password_set\": true", ""},
+        {{"hubs", "add", "DCHUB://HUB.example.org:411"}, "", 1, "", "has the address"},
+        {{"hubs", "add", "x.example", "--nick", "has space"}, "", 2, "", "nick must not hold a space"},
+        {{"hubs", "add", "x.example", "--nick", std::string(50, 'n')},
+         "",
+         2,
+         "",
+         "nick is 50 bytes long; at most 49 fit"},
+        {{"hubs", "add", "x.example", "--alias", "\xE2\x98\x83"},
+         "",
+         2,
+         "",
+         "alias holds a character that Windows-1252"},
+        {{"hubs", "add", "x.example", "--get", "--no-get"}, "", 2, "", "excludes"},
+        {{"hubs", "set", "main", "--nick", "bot2", "--no-get"}, "", 0, "changed the hub 'Main'", changed},
+        {{"hubs", "set", "nothing"}, "", 1, "", "no hub has the alias or address 'nothing'"},
+        {{"hubs", "set", "Main", "--password-stdin"}, "", 2, "", "standard input holds no line"},
+        {{"options", "get", "lines"}, "", 0, "4\n", ""},
+        {{"options", "set", "lines", "65536"}, "", 2, "", "lines must be 0..65535, not '65536'"},
+        {{"options", "set", "colour", "red"}, "", 2, "", "unknown setting 'colour'"},
+        {{"options", "set", "message-format", "%[nick]: %[msg]"},
+         "",
+         0,
+         "message-format = %[nick]: %[msg]",
+         changed},
+        {{"options", "set", "prefix-size-unit", "bytes"}, "", 0, "", changed},
+        {{"options", "get", "--json"}, "", 0, "\"prefix-size-unit\": \"bytes\"", ""},
+        {{"ignore", "add", "Alice"}, "", 0, "added 'Alice' to the list for all hubs", changed},
+        {{"ignore", "add", "alice"}, "", 0, "is in the list for all hubs already", ""},
+        {{"ignore", "add", "two words"}, "", 2, "", "holds a space"},
+        {{"forbid", "add", "spam.example", "--hub", "Main"}, "", 0, "to the list of the hub 'Main'", changed},
+        {{"forbid", "list", "--hub", "Main"}, "", 0, "spam.example\n", ""},
+        {{"forbid", "remove", "nothing"}, "", 1, "", "'nothing' is not in the list for all hubs"},
+        {{"forbid", "remove", "http"}, "", 0, "removed 'http'", changed},
+        {{"status"}, "", 1, "", "no bridge runs on this folder"},
+        {{"say", "all", "hello"}, "", 1, "", "no bridge runs on this folder"},
+        {{"hubs", "connect", "Main"}, "", 1, "", "no bridge runs on this folder"},
+        {{"hubs", "remove", "second.example"}, "", 0, "removed the hub 'second.example'", changed},
+        {{"hubs", "list"}, "", 0, "Main", ""},
+    };
+    for (const Step& step : steps) {
+        std::string joined;
+        for (const auto& w : step.words) joined += w + " ";
+        const std::string before = test::read_file_bytes(data);
+        const test::CommandResult result = run(in_folder(folder, step.words), step.input);
+        EXPECT_EQ(result.status, step.status) << joined << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find(step.out), std::string::npos) << joined << "\n" << result.out;
+        EXPECT_NE(result.err.find(step.err), std::string::npos) << joined << "\n" << result.err;
+        if (step.status != 0) {
+            EXPECT_EQ(test::read_file_bytes(data), before) << joined;
+        }
+    }
+    GlobalState saved;
+    load_settings(saved, data);
+    ASSERT_EQ(saved.hubs.count(), 1u);
+    const HubSettings& main = saved.hubs.head()->settings;
+    EXPECT_EQ(main.password.str(), "s3cret");
+    EXPECT_EQ(main.nick.str(), "bot2");
+    EXPECT_EQ(main.flags.load(), hub_flag::kSend | hub_flag::kChecked);
+    EXPECT_EQ(main.forbidden_words.str(), "spam.example\r\n");
+    EXPECT_EQ(saved.settings.ignored_nicks_all.str(), "Alice\r\n");
+    EXPECT_EQ(saved.settings.message_format.str(), "%[nick]: %[msg]");
+    EXPECT_EQ(saved.settings.forbidden_words_all.str().find("http"), std::string::npos);
+}
+
+TEST(OfflineCommands, PasswordsShowOnlyWhenAskedFor) {
+    test::TempFolder folder;
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "a.example", "--password-stdin"}), "pw-123\n").status, 0);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"hubs", "list"}, {"hubs", "list", "--json"}, {"export"}})
+        EXPECT_EQ(run(in_folder(folder, words)).out.find("pw-123"), std::string::npos);
+    EXPECT_NE(run(in_folder(folder, {"export", "--with-passwords"})).out.find("password = 'pw-123'"),
+              std::string::npos);
+}
+
+TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
+    test::TempFolder folder;
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"hubs", "add", "one.example", "--alias", "Caf\xC3\xA9", "--nick", "bot"},
+          {"hubs", "add", "two.example", "--unchecked", "--flood"},
+          {"ignore", "add", "b\xC3\xA9la", "--hub", "one.example"},
+          {"options", "set", "message-format", "\xE2\x82\xAC %[msg] 'q' \"qq\""}})
+        ASSERT_EQ(run(in_folder(folder, words)).status, 0);
+    const std::string before = test::read_file_bytes(folder.file("Hubweaver.dat"));
+    const test::CommandResult exported = run(in_folder(folder, {"export", "--with-passwords"}));
+    ASSERT_EQ(exported.status, 0);
+    test::write_file_bytes(folder.file("settings.toml"), exported.out);
+
+    // Into a fresh folder: the very same file.
+    test::TempFolder fresh;
+    const test::CommandResult imported = run(in_folder(fresh, {"import", folder.file("settings.toml")}));
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(test::read_file_bytes(fresh.file("Hubweaver.dat")), before);
+
+    // A file with mistakes: every one with its line, and nothing changed.
+    test::write_file_bytes(folder.file("bad.toml"),
+                           "[settings]\nlines = -1\n\n[[hub]]\naddress = 'x'\nnick = 3\n");
+    const test::CommandResult refused = run(in_folder(fresh, {"import", folder.file("bad.toml")}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("line 2: lines must be a whole number 0..65535"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("line 6: nick must be a text"), std::string::npos) << refused.err;
+    EXPECT_EQ(test::read_file_bytes(fresh.file("Hubweaver.dat")), before);
+}
+
+// A running headless bridge on a folder, stopped (and saving) at the end.
+struct RunningBridge {
+    explicit RunningBridge(const test::TempFolder& folder_) : folder(folder_) {
+        pid = test::spawn({"--headless", "--dir", folder.path().string()}, folder.file("bridge.txt"));
+        EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(folder.file("Hubweaver.sock")); }));
+    }
+    ~RunningBridge() {
+        test::stop(pid);
+        test::wait_status(pid);
+    }
+    test::CommandResult command(const std::vector<std::string>& words, const std::string& input = {}) {
+        return run(in_folder(folder, words), input);
+    }
+    const test::TempFolder& folder;
+    pid_t pid = -1;
+};
+
+TEST(LiveCommands, ActOnTheRunningBridgeAtOnce) {
+    test::ScriptedHub hub_a(test::login_script("A"));
+    test::ScriptedHub hub_b(test::login_script("B"));
+    test::TempFolder folder;
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", hub_a.address(), "--alias", "HubA", "--nick", "bot",
+                                     "--no-send"}))
+                  .status,
+              0);
+    RunningBridge bridge(folder);
+    ASSERT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot "));
+
+    // Added: it connects and relays.
+    const test::CommandResult added =
+        bridge.command({"hubs", "add", hub_b.address(), "--alias", "HubB", "--nick", "bot", "--no-get"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.err.find("no bridge runs"), std::string::npos) << added.err;
+    ASSERT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot "));
+    hub_a.broadcast("<alice> one|");
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<alice> one|")) << hub_b.received(0);
+
+    // The message format: the next relayed line uses it.
+    EXPECT_EQ(bridge.command({"options", "set", "message-format", "%[nick] via %[halias]: %[msg]"}).status,
+              0);
+    hub_a.broadcast("<alice> two|");
+    // The hub prefix stands for the alias, padded to its fixed width.
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<bot> alice via            HubA: two|")) << hub_b.received(0);
+
+    const test::CommandResult status = bridge.command({"status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_NE(status.out.find("logged in to 2 of 2 hubs"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("Connected, normal user"), std::string::npos) << status.out;
+
+    // say and raw, as the chat page sends them.
+    EXPECT_EQ(bridge.command({"say", "HubB", "hello | all"}).status, 0);
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<bot> hello &#124; all|")) << hub_b.received(0);
+    EXPECT_EQ(bridge.command({"raw", "HubA", "$MyPass x"}).status, 0);
+    EXPECT_TRUE(hub_a.wait_for_received(0, "$MyPass x|")) << hub_a.received(0);
+    const test::CommandResult say_nowhere = bridge.command({"say", "all", "x"});
+    EXPECT_EQ(say_nowhere.status, 0) << say_nowhere.err;  // HubB takes it (send on)
+
+    // Disconnected: its worker ends and its connection closes; no reconnect.
+    EXPECT_EQ(bridge.command({"hubs", "disconnect", "HubB"}).status, 0);
+    EXPECT_TRUE(test::wait_until([&] { return !hub_b.is_open(0); }));
+    EXPECT_TRUE(test::wait_until([&] {
+        return bridge.command({"status"}).out.find("logged in to 1 of 2 hubs") != std::string::npos;
+    }));
+    EXPECT_EQ(bridge.command({"hubs", "connect", "HubB"}).status, 0);
+    EXPECT_TRUE(hub_b.wait_for_connections(2));
+
+    // Removed: disconnected too, and gone from the saved settings.
+    EXPECT_EQ(bridge.command({"hubs", "remove", "HubA"}).status, 0);
+    EXPECT_TRUE(test::wait_until([&] { return !hub_a.is_open(0); }));
+    GlobalState saved;
+    load_settings(saved, folder.file("Hubweaver.dat"));
+    ASSERT_EQ(saved.hubs.count(), 1u);
+    EXPECT_EQ(saved.hubs.head()->settings.alias.str(), "HubB");
+    EXPECT_EQ(saved.settings.message_format.str(), "%[nick] via %[halias]: %[msg]");
+}
+
+TEST(LiveCommands, TailFollowsTheConsole) {
+    test::ScriptedHub hub_a(test::login_script("A"));
+    test::TempFolder folder;
+    ASSERT_EQ(
+        run(in_folder(folder, {"hubs", "add", hub_a.address(), "--alias", "HubA", "--nick", "bot"})).status,
+        0);
+    RunningBridge bridge(folder);
+    ASSERT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot "));
+    const std::string output = folder.file("tail.txt");
+    const pid_t tail = test::spawn({"--dir", folder.path().string(), "tail"}, output);
+    EXPECT_TRUE(test::wait_until([&] {
+        hub_a.broadcast("<alice> caf\xE9|");
+        return test::read_file_bytes(output).find("<alice> caf\xC3\xA9\n") != std::string::npos;
+    })) << test::read_file_bytes(output);
+    ::kill(tail, SIGINT);
+    EXPECT_EQ(test::wait_status(tail), 128 + SIGINT);
+}
+
+TEST(LiveCommands, ASecondBridgeOnTheFolderRefusesToStart) {
+    test::TempFolder folder;
+    RunningBridge bridge(folder);
+    const test::CommandResult second = run({"--headless", "--dir", folder.path().string()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("another Hubweaver runs on the folder"), std::string::npos) << second.err;
+    // A command meanwhile goes to the running bridge, not to the file.
+    const test::CommandResult listed = bridge.command({"hubs", "list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err.find("no bridge runs"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hw

@@ -1,0 +1,137 @@
+// The hub list's edits without the window: store, find, rename, delete.
+
+#include "control/hub_operations.h"
+
+#include <gtest/gtest.h>
+
+#include "core/defaults.h"
+#include "hubs/hub_workers.h"
+#include "support/live_bridge.h"
+#include "support/scripted_hub.h"
+#include "support/test_bridge.h"
+#include "support/wait_until.h"
+
+namespace hw {
+namespace {
+
+HubEditorFields fields_with(std::string nick, std::uint32_t flag_bits) {
+    HubEditorFields fields = default_editor_fields();
+    fields.nick = std::move(nick);
+    fields.flag_bits = flag_bits;
+    return fields;
+}
+
+TEST(StoreHub, NewHubIsCheckedLinkedAndNamedAfterItsAddress) {
+    test::DefaultBridge b;
+    const StoredHub stored = store_hub(b.state, "dchub://hub.example.org:411", fields_with("bot", 0x23));
+    ASSERT_NE(stored.hub, nullptr);
+    EXPECT_TRUE(stored.is_new);
+    EXPECT_EQ(b.state.hubs.head(), stored.hub);
+    EXPECT_EQ(stored.hub->settings.alias.str(), "dchub://hub.exam");
+    EXPECT_EQ(stored.hub->settings.flags.load(), hub_flag::kChecked | 0x23);
+    EXPECT_EQ(stored.hub->settings.nick.str(), "bot");
+    EXPECT_EQ(stored.hub->settings.prefix_text.str(), "+me ");
+    EXPECT_FALSE(stored.hub->prefix.empty());  // computed before the hub became reachable
+}
+
+TEST(StoreHub, AnAddressInOtherLetterCaseUpdatesTheStoredHub) {
+    test::DefaultBridge b;
+    Hub* first = store_hub(b.state, "Hub.Example[1]", fields_with("one", 0x01)).hub;
+    set_hub_checked(*first, false);
+    const StoredHub again = store_hub(b.state, "hub.EXAMPLE{1}", fields_with("two", 0x3E));
+    EXPECT_EQ(again.hub, first);
+    EXPECT_FALSE(again.is_new);
+    EXPECT_EQ(b.state.hubs.count(), 1u);
+    EXPECT_EQ(first->settings.address.str(), "Hub.Example[1]");  // keeps its case
+    EXPECT_EQ(first->settings.nick.str(), "two");
+    EXPECT_EQ(first->settings.flags.load(), 0x3Eu);  // editor bits replaced, the unchecked box kept
+}
+
+TEST(StoreHub, AnEmptyAddressStoresNothing) {
+    test::DefaultBridge b;
+    EXPECT_EQ(store_hub(b.state, "", default_editor_fields()).hub, nullptr);
+    EXPECT_EQ(b.state.hubs.count(), 0u);
+}
+
+TEST(FindHubs, ByAliasOrAddressFoldedAsAddresses) {
+    test::DefaultBridge b;
+    Hub* a = store_hub(b.state, "a.example", default_editor_fields()).hub;
+    Hub* c = store_hub(b.state, "c.example", default_editor_fields()).hub;
+    rename_hub(b.state, *a, "Main");
+    rename_hub(b.state, *c, "a.example");  // an alias that is another hub's address
+    const struct {
+        const char* name;
+        std::vector<Hub*> expected;
+    } cases[] = {
+        {"main", {a}}, {"MAIN", {a}}, {"C.Example", {c}}, {"a.example", {a, c}}, {"none", {}}, {"", {}},
+    };
+    for (const auto& c_ : cases) EXPECT_EQ(find_hubs_named(b.state, c_.name), c_.expected) << c_.name;
+}
+
+TEST(RenameHub, ThePrefixFollowsTheAlias) {
+    test::DefaultBridge b;
+    Hub* hub = store_hub(b.state, "a.example", default_editor_fields()).hub;
+    b.state.settings.measure_flags = 0;  // bytes, not fixed
+    rename_hub(b.state, *hub, "Lobby");
+    EXPECT_EQ(hub->prefix.str(), "Lobby");
+}
+
+TEST(DeleteHub, UnlinksTheHubAndKeepsTheOthersInOrder) {
+    test::DefaultBridge b;
+    Hub* one = store_hub(b.state, "one", default_editor_fields()).hub;
+    Hub* two = store_hub(b.state, "two", default_editor_fields()).hub;
+    Hub* three = store_hub(b.state, "three", default_editor_fields()).hub;
+    delete_hub(b.state, *two);
+    EXPECT_EQ(b.state.hubs.at(0), one);
+    EXPECT_EQ(b.state.hubs.at(1), three);
+    EXPECT_EQ(b.state.hubs.count(), 2u);
+    EXPECT_EQ(two->settings.address.str(), "two");  // the record lives on
+}
+
+// A deleted hub no longer relays or reconnects: its worker ends and its connection closes.
+TEST(DeleteHub, EndsTheWorkerOfAConnectedHub) {
+    test::ScriptedHub scripted;
+    test::LiveBridge live;
+    Hub& hub = live.add_hub(scripted.address(), hub_flag::kChecked | hub_flag::kGet);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kNormalUser));
+    delete_hub(live.state, hub);
+    EXPECT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !scripted.is_open(0); }));
+    EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+    EXPECT_EQ(live.state.logged_in_count.load(), 0u);
+    EXPECT_EQ(scripted.connection_count(), 1u);  // still checked, yet no reconnect
+}
+
+TEST(DeleteHub, EndsTheWorkerOfAHubWaitingToReconnect) {
+    test::LiveBridge live;
+    // Nothing listens on the port of a closed scripted hub: every attempt is refused.
+    std::string address;
+    {
+        test::ScriptedHub gone;
+        address = gone.address();
+    }
+    Hub& hub = live.add_hub(address, hub_flag::kChecked);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(test::wait_until([&] { return hub.command.load() == WorkerCommand::Wait; }));
+    delete_hub(live.state, hub);
+    EXPECT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+}
+
+// A start after a stop is a fresh start: the stop request does not linger.
+TEST(DeleteHub, AStartAfterAStopConnects) {
+    test::ScriptedHub scripted;
+    test::LiveBridge live;
+    Hub& hub = live.add_hub(scripted.address(), hub_flag::kChecked);
+    live.workers.toggle_connection(hub);
+    ASSERT_TRUE(live.wait_for_state(hub, hub_state::kNormalUser));
+    request_worker_stop(hub);
+    ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
+    live.workers.toggle_connection(hub);
+    EXPECT_TRUE(scripted.wait_for_connections(2));
+    EXPECT_TRUE(live.wait_for_state(hub, hub_state::kNormalUser));
+}
+
+}  // namespace
+}  // namespace hw

@@ -1,0 +1,148 @@
+// The settings as TOML: export then import gives the same settings file byte
+// for byte; a bad file is refused whole, every problem with its line.
+
+#include "control/settings_toml.h"
+
+#include <gtest/gtest.h>
+
+#include "core/defaults.h"
+#include "core/settings_file.h"
+#include "support/test_bridge.h"
+
+namespace hw {
+namespace {
+
+std::vector<std::uint8_t> file_of(const GlobalState& state) {
+    return encode_settings_file(state);
+}
+
+// Settings with something unusual in every field the file holds.
+void fill_unusual(GlobalState& state) {
+    apply_defaults(state);
+    GlobalSettings& s = state.settings;
+    s.options = 0xFFFFFF35;  // bits no setting names, and most that are named
+    s.ban_options = 0x81;
+    s.measure_flags = 0x8012;
+    s.max_lines = 65535;
+    s.message_length = 0;
+    s.width_table[0] = 65535;
+    s.width_table[255] = 1;
+    std::uint8_t style[256] = {1, 2, 3, 0, 0xFF};
+    s.font_style.assign_raw(style, sizeof style);
+    std::uint8_t reserved[256] = {};
+    reserved[255] = 7;
+    s.reserved.assign_raw(reserved, sizeof reserved);
+    s.message_format.assign("\x80 \"quoted\" 'single' \\ %[msg]\t\x81\xFF");
+    s.ignored_nicks_all.assign("alice\r\nb\xE9la");    // no line end after the last
+    s.forbidden_words_all.assign("\r\n\r\nx\ny\r\n");  // empty lines and a lone LF
+    const char* addresses[] = {"dchub://one.example:411", "two.example", "[three]"};
+    for (int k = 0; k < 3; ++k) {
+        Hub& hub = *state.hubs.create();
+        HubSettings& h = hub.settings;
+        h.address.assign(addresses[k]);
+        h.alias.assign(k == 1 ? "" : "Hub \xA7" + std::to_string(k));
+        h.hub_name.assign("Name \x01");
+        h.nick.assign("bot" + std::to_string(k));
+        h.password.assign(k == 2 ? "" : "s3cret\"'");
+        h.prefix_text.assign("+me ");
+        h.flags = k == 0 ? 0x7F : k == 1 ? 0x0300 | hub_flag::kGet : 0;
+        h.ignored_nicks.assign(k == 0 ? "x\r\n" : "");
+        h.forbidden_words.assign(k == 2 ? "w1\r\nw2" : "");
+        state.hubs.link_at_tail(hub);
+    }
+}
+
+TEST(SettingsToml, ExportThenImportGivesTheSameFile) {
+    for (const bool unusual : {false, true}) {
+        GlobalState original;
+        if (unusual)
+            fill_unusual(original);
+        else
+            apply_defaults(original);
+        const std::string toml = settings_to_toml(original, true);
+        ImportedSettings imported;
+        ASSERT_EQ(settings_from_toml(toml, imported), std::vector<std::string>{}) << toml;
+        GlobalState fresh;
+        apply_defaults(fresh);
+        apply_imported_settings(fresh, imported);
+        EXPECT_EQ(file_of(fresh), file_of(original)) << toml;
+        EXPECT_EQ(settings_to_toml(fresh, true), toml);
+    }
+}
+
+TEST(SettingsToml, PasswordsStayOutUnlessAskedAndAreKeptOnImport) {
+    GlobalState state;
+    fill_unusual(state);
+    const std::vector<std::uint8_t> before = file_of(state);
+    const std::string toml = settings_to_toml(state, false);
+    EXPECT_EQ(toml.find("s3cret"), std::string::npos);
+    EXPECT_EQ(toml.find("password ="), std::string::npos);
+    ImportedSettings imported;
+    ASSERT_EQ(settings_from_toml(toml, imported), std::vector<std::string>{});
+    Hub* first = state.hubs.head();
+    apply_imported_settings(state, imported);
+    EXPECT_EQ(file_of(state), before);
+    EXPECT_EQ(state.hubs.head(), first);  // the same record, so its connection stays
+}
+
+TEST(SettingsToml, ImportFollowsTheFilesHubsAndOrder) {
+    test::DefaultBridge b;
+    Hub& one = b.add_hub("one.example");
+    Hub& two = b.add_hub("two.example");
+    const std::string toml =
+        "[[hub]]\naddress = 'new.example'\n"
+        "[[hub]]\naddress = 'ONE.example'\nnick = 'n'\nchecked = true\nget = true\n";
+    ImportedSettings imported;
+    ASSERT_EQ(settings_from_toml(toml, imported), std::vector<std::string>{});
+    const std::vector<Hub*> added = apply_imported_settings(b.state, imported);
+    ASSERT_EQ(b.state.hubs.count(), 2u);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(b.state.hubs.at(0), added.front());
+    EXPECT_EQ(added.front()->settings.alias.str(), "new.example");  // named after its address
+    EXPECT_EQ(b.state.hubs.at(1), &one);
+    EXPECT_EQ(one.settings.address.str(), "ONE.example");
+    EXPECT_EQ(one.settings.flags.load(), hub_flag::kChecked | hub_flag::kGet);
+    EXPECT_EQ(b.state.hubs.position_of(two), -1);     // not in the file: deleted
+    EXPECT_EQ(b.state.settings.max_lines.load(), 4);  // a missing setting takes its default
+}
+
+TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
+    const struct {
+        std::string toml;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"[settings]\nlines = 70000\n", {"line 2: lines must be a whole number 0..65535"}},
+        {"[settings]\nlines = '4'\n", {"line 2: lines must be a whole number 0..65535"}},
+        {"[settings]\nprefix-size-unit = 'inches'\n",
+         {"line 2: prefix-size-unit must be bytes or pixels, not 'inches'"}},
+        {"[settings]\nmessage-format = '" + std::string(256, 'x') + "'\n",
+         {"line 2: message-format is 256 bytes long; at most 255 fit"}},
+        {"[settings]\ncolour = 'red'\n", {"line 2: unknown key 'colour' in [settings]"}},
+        {"[settings]\nwidth-table = [1, 2]\n", {"line 2: width-table must be an array of 256 whole numbers"}},
+        {"[settings]\nignored-nicks = 'alice'\n", {"line 2: ignored-nicks must be an array of texts"}},
+        {"[settings]\nmessage-format = '\xE2\x82\xAC \xE2\x98\x83'\n",
+         {"line 2: message-format holds a character that Windows-1252 cannot hold"}},
+        {"[[hub]]\nalias = 'x'\n", {"line 1: [[hub]] 1 has no 'address'"}},
+        {"[[hub]]\naddress = 'a'\nnick = '" + std::string(50, 'n') + "'\nget = 1\nport = 411\n",
+         {"line 3: nick is 50 bytes long; at most 49 fit", "line 4: get must be true or false",
+          "line 5: unknown key 'port' in [[hub]] 1"}},
+        {"[[hub]]\naddress = 'a'\nkept-flag-bits = 1\n",
+         {"line 3: kept-flag-bits must leave the named bits clear"}},
+        {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
+        {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
+    };
+    for (const auto& c : cases) {
+        ImportedSettings imported;
+        const std::vector<std::string> problems = settings_from_toml(c.toml, imported);
+        if (c.problems.empty()) {
+            ASSERT_EQ(problems.size(), 1u) << c.toml;
+            EXPECT_EQ(problems.front().rfind("line 1: ", 0), 0u) << problems.front();
+        } else {
+            EXPECT_EQ(problems, c.problems) << c.toml;
+        }
+        EXPECT_TRUE(imported.global_block.empty()) << c.toml;
+    }
+}
+
+}  // namespace
+}  // namespace hw
