@@ -40,7 +40,11 @@ void HeadlessWindow::update_title() {
 }
 
 void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {
-    std::string line = windows1252_to_utf8(text);
+    // Converted straight into the line that is queued, room for its '\n' taken
+    // at once, so a plain-text line costs one allocation and one copy.
+    std::string line;
+    line.reserve(text.size() + 1);
+    append_windows1252_as_utf8(line, text);
     line += '\n';
     output.post(std::move(line));
 }

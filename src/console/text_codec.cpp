@@ -77,11 +77,15 @@ bool utf8_to_windows1252(std::string_view text, std::string& out) {
 std::string windows1252_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    append_windows1252_as_utf8(out, bytes);
+    return out;
+}
+
+void append_windows1252_as_utf8(std::string& out, std::string_view bytes) {
     for (char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
         put_utf8(out, value >= 0x80 && value < 0xA0 ? kHighControlRange[value - 0x80] : value);
     }
-    return out;
 }
 
 }  // namespace hw

@@ -11,6 +11,8 @@ namespace hw {
 // Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
 // characters of the same number, as the system's own conversion does.
 std::string windows1252_to_utf8(std::string_view bytes);
+// The same conversion, appended to `out`.
+void append_windows1252_as_utf8(std::string& out, std::string_view bytes);
 
 // The reverse, for text that comes from a terminal or a file: false (and `out`
 // unspecified) when `text` is not UTF-8 or holds a character Windows-1252 cannot.
