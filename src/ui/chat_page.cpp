@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
+#include "relay/text_conversion.h"
 #include "hubs/compose_chat.h"
 #include "ui/chat_console.h"
 #include "ui/control_placer.h"
@@ -31,8 +33,8 @@ bool takes_text_for_all(const Hub& hub, bool raw) {
 
 }  // namespace
 
-ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
-    : QObject(&window), state_(state) {
+ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state, const TextConversion& conversion)
+    : QObject(&window), state_(state), conversion_(conversion) {
     ControlPlacer& p = placer;
     console_ = p.place(new ChatConsole, 1000, units(70, 2, 278, 184));
     input_ = p.multi_line_edit(1001, kChatInputLimit, false, units(70, 188, 192, 13));
@@ -78,15 +80,21 @@ void ChatPage::send() {
     const int index = target_->currentIndex();
     if (index >= 0) {
         if (Hub* target = hub_of(*target_, index)) {
-            compose_chat(state_.settings, *target, text);
+            compose_chat(state_.settings, *target, in_hub_encoding(*target, text));
         } else {
             const bool raw = state_.settings.has_option(option::kRaw);
             state_.hubs.for_each([&](Hub& hub) {
-                if (takes_text_for_all(hub, raw)) compose_chat(state_.settings, hub, text);
+                if (takes_text_for_all(hub, raw)) compose_chat(state_.settings, hub, in_hub_encoding(hub, text));
             });
         }
     }
     input_->setFocus();
+}
+
+// The typed text (Windows-1252) as the hub's encoding writes it.
+std::string ChatPage::in_hub_encoding(const Hub& hub, const std::string& text) const {
+    const HubEncoding encoding = hub_encoding(hub.settings);
+    return encoding == HubEncoding::Windows1252 ? text : conversion_.convert(HubEncoding::Windows1252, encoding, text);
 }
 
 void ChatPage::add_hub(Hub& hub, const QString& address) {
