@@ -457,7 +457,7 @@ Reply RequestHandler::say(const Request& r, bool raw) {
     }();
     if (!problems.empty()) return problems_reply(problems);
     if (!raw && r.hub == "all") {
-        const std::size_t reached = compose_chat_for_all(state_, text, false);
+        const std::size_t reached = compose_chat_for_all(state_, conversion_, text, false);
         if (reached == 0) return failure("no hub takes the text: none is logged in with 'send' on");
         return Reply{0, "said it in " + std::to_string(reached) + " hubs\n", {}};
     }
@@ -467,7 +467,7 @@ Reply RequestHandler::say(const Request& r, bool raw) {
     const std::string alias = utf8(hub->settings.alias.str());
     if ((hub->load_state() & hub_state::kConnected) == 0)
         return failure("the hub '" + alias + "' is not connected");
-    compose_chat(*hub, text, raw);
+    compose_chat(*hub, in_hub_encoding(conversion_, *hub, text), raw);
     return Reply{0, std::string(raw ? "sent it to" : "said it in") + " the hub '" + alias + "'\n", {}};
 }
 

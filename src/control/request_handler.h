@@ -10,6 +10,7 @@
 
 #include "control/request.h"
 #include "control/word_list_edits.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 
@@ -51,6 +52,8 @@ private:
     Reply saved(Reply reply, bool hubs_changed, bool options_changed);
 
     GlobalState& state_;
+    // Said text goes to each hub in its own encoding.
+    TextConversion conversion_;
     std::string settings_path_;
     HubWorkers* workers_;
     SettingsView* view_;

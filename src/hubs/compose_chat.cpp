@@ -4,6 +4,7 @@
 
 #include "core/global_state.h"
 #include "hubs/send_buffer.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -80,11 +81,18 @@ bool takes_text_for_all(const Hub& hub, bool raw) {
            (raw || is_logged_in(state));
 }
 
-std::size_t compose_chat_for_all(GlobalState& state, std::string_view text, bool raw) {
+std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text) {
+    const HubEncoding encoding = hub_encoding(hub.settings);
+    return encoding == HubEncoding::Windows1252 ? std::string(text)
+                                                : conversion.convert(HubEncoding::Windows1252, encoding, text);
+}
+
+std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conversion, std::string_view text,
+                                 bool raw) {
     std::size_t reached = 0;
     state.hubs.for_each([&](Hub& hub) {
         if (!takes_text_for_all(hub, raw)) return;
-        compose_chat(hub, text, raw);
+        compose_chat(hub, in_hub_encoding(conversion, hub, text), raw);
         ++reached;
     });
     return reached;

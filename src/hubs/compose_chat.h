@@ -4,11 +4,14 @@
 // is with a closing "|".
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
 
 namespace hw {
+
+class TextConversion;
 
 struct GlobalState;
 
@@ -25,7 +28,11 @@ void compose_chat(Hub& hub, std::string_view text, bool raw);
 // "<< ALL >>" reaches the connected hubs we send to: for chat only those we are
 // logged in to, for raw text also those still logging in.
 bool takes_text_for_all(const Hub& hub, bool raw);
-// Composes the text for every hub that takes it; returns how many did.
-std::size_t compose_chat_for_all(GlobalState& state, std::string_view text, bool raw);
+// Typed text (Windows-1252) as the hub's encoding writes it.
+std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text);
+// Composes the typed text for every hub that takes it, each in its own
+// encoding; returns how many did.
+std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conversion, std::string_view text,
+                                 bool raw);
 
 }  // namespace hw

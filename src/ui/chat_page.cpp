@@ -4,7 +4,9 @@
 #include <QPushButton>
 
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "hubs/compose_chat.h"
+#include "relay/text_conversion.h"
 #include "ui/chat_console.h"
 #include "ui/control_placer.h"
 #include "ui/multi_line_edit.h"
@@ -23,8 +25,8 @@ Hub* hub_of(const QComboBox& combo, int index) {
 
 }  // namespace
 
-ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
-    : QObject(&window), state_(state) {
+ChatPage::ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state, const TextConversion& conversion)
+    : QObject(&window), state_(state), conversion_(conversion) {
     ControlPlacer& p = placer;
     console_ = p.place(new ChatConsole, 1000, units(70, 2, 278, 184));
     input_ = p.multi_line_edit(1001, kChatInputLimit, false, units(70, 188, 192, 13));
@@ -70,9 +72,9 @@ void ChatPage::send() {
     const int index = target_->currentIndex();
     if (index >= 0) {
         if (Hub* target = hub_of(*target_, index)) {
-            compose_chat(state_.settings, *target, text);
+            compose_chat(state_.settings, *target, in_hub_encoding(conversion_, *target, text));
         } else {
-            compose_chat_for_all(state_, text, state_.settings.has_option(option::kRaw));
+            compose_chat_for_all(state_, conversion_, text, state_.settings.has_option(option::kRaw));
         }
     }
     input_->setFocus();

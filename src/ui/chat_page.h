@@ -10,6 +10,7 @@ class QWidget;
 
 namespace hw {
 struct GlobalState;
+class TextConversion;
 struct Hub;
 }  // namespace hw
 
@@ -23,7 +24,7 @@ class ChatPage : public QObject {
     Q_OBJECT
 public:
     // Makes the page's controls in their tab order, set from the options.
-    ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state);
+    ChatPage(ControlPlacer& placer, QWidget& window, GlobalState& state, const TextConversion& conversion);
 
     ChatConsole& console() { return *console_; }
     QPushButton& send_button() { return *send_; }
@@ -36,7 +37,9 @@ public:
     void remove_hub(const Hub& hub);
 
 private:
+
     GlobalState& state_;
+    const TextConversion& conversion_;
     ChatConsole* console_ = nullptr;  // 1000
     MultiLineEdit* input_ = nullptr;  // 1001
     QComboBox* target_ = nullptr;     // 1300

@@ -59,7 +59,7 @@ MainWindow::MainWindow(const WindowSetup& setup)
     ControlPlacer hubs_placer(*this, units_, &page_controls_[0]);
     hubs_page_ = new HubsPage(hubs_placer, *this, state_);
     ControlPlacer chat_placer(*this, units_, &page_controls_[1]);
-    chat_page_ = new ChatPage(chat_placer, *this, state_);
+    chat_page_ = new ChatPage(chat_placer, *this, state_, setup.conversion);
     ControlPlacer options_placer(*this, units_, &page_controls_[2]);
     options_page_ = new OptionsPage(options_placer, *this, state_);
     make_bottom_buttons();

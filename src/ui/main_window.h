@@ -18,6 +18,7 @@ class QListWidget;
 
 namespace hw {
 class DayLogs;
+class TextConversion;
 struct GlobalState;
 struct Hub;
 namespace platform {
@@ -41,6 +42,8 @@ struct WindowSetup {
     GlobalState& state;
     DayLogs& logs;
     const platform::Clock& clock;
+    // Typed text is Windows-1252; a hub of another encoding is sent it in its own.
+    const TextConversion& conversion;
     std::string settings_path;
     // False where the desktop offers no system tray: "Tra&y" then minimizes.
     bool tray_available = false;

@@ -32,7 +32,7 @@ void leave_window(MainWindow& window) {
 
 WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& folder)
     : logs_(state.settings, folder, clock_.local_time()),
-      window_(WindowSetup{state, logs_, clock_, (folder / kSettingsFileName).string(),
+      window_(WindowSetup{state, logs_, clock_, conversion_, (folder / kSettingsFileName).string(),
                           QSystemTrayIcon::isSystemTrayAvailable()}),
       operations_(window_),
       feed_(operations_),

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <QTest>
 
+#include "core/hub_encoding.h"
 #include "support/send_queue.h"
 #include "test_window.h"
 #include "ui/chat_console.h"
@@ -72,6 +73,7 @@ private slots:
     void all_hubs_take_chat_only_where_logged_in();
     void all_hubs_take_raw_text_where_connected();
     void a_chosen_hub_takes_the_text_whatever_its_state();
+    void each_hub_takes_typed_text_in_its_encoding();
     void enter_on_other_pages_sends_nothing();
     void ctrl_enter_starts_a_new_line();
     void a_long_input_scrolls_instead_of_wrapping();
@@ -108,6 +110,15 @@ void ChatPageTest::a_chosen_hub_takes_the_text_whatever_its_state() {
     }
     QCOMPARE(w.queues(), (std::vector<std::string>{"", "", "<bot> only here \xe9&#124;|",
                                                    "<bot> only here \xe9&#124;|", ""}));
+}
+
+void ChatPageTest::each_hub_takes_typed_text_in_its_encoding() {
+    ChatWindow w;
+    hw::set_hub_encoding(w.hub(0).settings, hw::HubEncoding::Utf8);
+    hw::set_hub_encoding(w.hub(4).settings, hw::HubEncoding::Windows1251);
+    w.type_and_enter(QStringLiteral("caf\u00e9 \u20ac|"));
+    QCOMPARE(w.queues(), (std::vector<std::string>{"<bot> caf\xC3\xA9 \xE2\x82\xAC&#124;|", "", "", "",
+                                                   "<bot> caf? \x88&#124;|"}));
 }
 
 void ChatPageTest::enter_on_other_pages_sends_nothing() {

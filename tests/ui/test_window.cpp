@@ -13,7 +13,7 @@ TestWindow::TestWindow(const std::function<void(GlobalState&)>& prepare, bool tr
     if (prepare) prepare(*state_);
     logs_ = std::make_unique<DayLogs>(state_->settings, folder_.path(), clock_.local_time());
     window_ = std::make_unique<ui::MainWindow>(
-        ui::WindowSetup{*state_, *logs_, clock_, settings_path(), tray_available});
+        ui::WindowSetup{*state_, *logs_, clock_, conversion_, settings_path(), tray_available});
 }
 
 TestWindow::~TestWindow() = default;

@@ -10,6 +10,7 @@
 
 #include "console/day_logs.h"
 #include "core/global_state.h"
+#include "relay/text_conversion.h"
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
@@ -39,6 +40,7 @@ private:
     TempFolder folder_;
     std::unique_ptr<GlobalState> state_;
     FakeClock clock_;
+    TextConversion conversion_;
     std::unique_ptr<DayLogs> logs_;
     std::unique_ptr<ui::MainWindow> window_;
 };
