@@ -166,6 +166,9 @@ WorkerPass HubWorker::user_disconnect() {
 }
 
 WorkerPass HubWorker::stop() {
+    // A Connect written before the stop request (a reconnect wait that just ran
+    // out) would keep the worker going: the stop wins over it.
+    hub_.command.store(WorkerCommand::Run);
     if (has_open_connection(hub_.load_state())) return user_disconnect();
     hub_.state.store(hub_state::kNotConnected);
     show_status(kDisconnected);

@@ -470,5 +470,35 @@ TEST(HubWorker, StartClearsTheEchoFieldsAndTheState) {
     EXPECT_EQ(hub.log_path.str(), "2012-03-09/10.0.0.5.log");
 }
 
+// A stop request (a deleted hub, `hubs disconnect`) ends the worker wherever it
+// stands: connected, waiting to reconnect, or with a Connect from the wait's
+// end still in the mailbox; no connect attempt follows.
+TEST(HubWorker, StopRequestEndsTheWorkerWhereverItStands) {
+    enum class Where { LoggedIn, Waiting, ConnectPending };
+    for (const Where where : {Where::LoggedIn, Where::Waiting, Where::ConnectPending}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        WorkerRig rig;
+        if (where == Where::LoggedIn) {
+            rig.connect_and_log_in();
+        } else {
+            rig.network.connect_outcome = {-1, platform::winsock::kConnectionRefused};
+            rig.step();  // refused: the reconnect wait starts
+            ASSERT_EQ(rig.hub.command.load(), WorkerCommand::Wait);
+            if (where == Where::ConnectPending) rig.hub.command = WorkerCommand::Connect;
+        }
+        const std::size_t attempts = rig.network.connects.size();
+        rig.hub.stop_requested = true;
+        EXPECT_TRUE(rig.step().ended);
+        EXPECT_FALSE(rig.hub.worker_running.load());
+        EXPECT_EQ(rig.network.connects.size(), attempts);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+        EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Run);
+        EXPECT_EQ(rig.t.state.logged_in_count.load(), 0u);
+        EXPECT_EQ(rig.statuses().back(), "Disconnected");
+        EXPECT_FALSE(rig.hub.stop_requested.load());
+    }
+}
+
 }  // namespace
 }  // namespace hw
+
