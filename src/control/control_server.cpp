@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "console/text_codec.h"
 #include "control/console_feed.h"
 #include "control/request_handler.h"
 #include "control/request_json.h"
@@ -54,9 +53,8 @@ void reply_and_close(Connection& c, const Reply& reply) {
     c.closing = true;
 }
 
-// Console text as a terminal wants it: UTF-8, one "\n" per line.
-std::string tail_text(std::string_view console) {
-    std::string text = windows1252_to_utf8(console);
+// Console text (UTF-8 already) as a terminal wants it: one "\n" per line.
+std::string tail_text(std::string_view text) {
     std::string lines;
     lines.reserve(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) {

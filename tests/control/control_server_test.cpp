@@ -142,9 +142,9 @@ TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
     std::string in;
     char buffer[4096];
-    // The reply line comes first; then the console, in UTF-8 with one line end per line.
+    // The reply line comes first; then the console (UTF-8) with one line end per line.
     ASSERT_TRUE(test::wait_until([&] {
-        s.feed.append_console_text("[12:00] <alice> caf\xE9\r\n");
+        s.feed.append_console_text("[12:00] <alice> caf\xC3\xA9\r\n");
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 50) <= 0) return false;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -152,7 +152,7 @@ TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
         return in.find("caf\xC3\xA9\n") != std::string::npos;
     })) << in;
     EXPECT_EQ(in.rfind("{\"err\":\"\",\"out\":\"\",\"status\":0}\n", 0), 0u) << in;
-    EXPECT_NE(s.console.console().find("<alice> caf\xE9"), std::string::npos);  // the window got it too
+    EXPECT_NE(s.console.console().find("<alice> caf\xC3\xA9"), std::string::npos);  // the window got it too
     ::close(fd);
 }
 
