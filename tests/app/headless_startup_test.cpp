@@ -129,69 +129,63 @@ struct OutputPipe {
     int write_end = -1;
 };
 
-// The bridge logged in to both hubs, its console lines going into `pipe`.
-pid_t start_two_hub_bridge(test::ScriptedHub& hub_a, test::ScriptedHub& hub_b, const test::TempFolder& folder,
-                           OutputPipe& pipe) {
-    write_two_hub_settings(folder.file("Hubweaver.dat"), hub_a.address(), hub_b.address());
-    const pid_t pid = spawn_into_pipe({"--headless", "--dir", folder.path().string()}, pipe.write_end,
-                                      folder.file("events.txt"));
-    OutputPipe::close(pipe.write_end);
-    EXPECT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot "));
-    EXPECT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot "));
-    return pid;
-}
-
-// Sends chat lines into hub A until one of them comes out in hub B.
-bool relays_again(test::ScriptedHub& hub_a, test::ScriptedHub& hub_b) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        hub_a.broadcast("<alice> still here " + std::to_string(attempt) + "|");
-        if (hub_b.wait_for_received(0, "still here", std::chrono::milliseconds(500))) return true;
+// Two hubs and the headless bridge logged in to both, its console lines going
+// into a pipe whose read end the test holds.
+struct PipedBridge {
+    PipedBridge() {
+        write_two_hub_settings(folder.file("Hubweaver.dat"), hub_a.address(), hub_b.address());
+        pid = spawn_into_pipe({"--headless", "--dir", folder.path().string()}, pipe.write_end,
+                              folder.file("events.txt"));
+        OutputPipe::close(pipe.write_end);
+        EXPECT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot "));
+        EXPECT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot "));
     }
-    return false;
-}
 
-void expect_saved_hub_names(const test::TempFolder& folder) {
-    GlobalState saved;
-    load_settings(saved, folder.file("Hubweaver.dat"));
-    ASSERT_EQ(saved.hubs.count(), 2u);
-    EXPECT_EQ(saved.hubs.at(0)->settings.hub_name.str(), "A");
-    EXPECT_EQ(saved.hubs.at(1)->settings.hub_name.str(), "B");
-}
+    // Sends chat lines into hub A until one of them comes out in hub B.
+    bool relays_again() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            hub_a.broadcast("<alice> still here " + std::to_string(attempt) + "|");
+            if (hub_b.wait_for_received(0, "still here", std::chrono::milliseconds(500))) return true;
+        }
+        return false;
+    }
 
-TEST(Executable, HeadlessOutputWhoseReaderWentAwayIsNoError) {
-    test::ScriptedHub hub_a(test::login_script("A"));
-    test::ScriptedHub hub_b(test::login_script("B"));
+    // SIGTERM ends the bridge with status 0, the hub names it learned saved.
+    void stop_and_expect_saved() {
+        test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
+        EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
+            << test::read_file_bytes(folder.file("events.txt"));
+        GlobalState saved;
+        load_settings(saved, folder.file("Hubweaver.dat"));
+        ASSERT_EQ(saved.hubs.count(), 2u);
+        EXPECT_EQ(saved.hubs.at(0)->settings.hub_name.str(), "A");
+        EXPECT_EQ(saved.hubs.at(1)->settings.hub_name.str(), "B");
+    }
+
+    test::ScriptedHub hub_a{test::login_script("A")};
+    test::ScriptedHub hub_b{test::login_script("B")};
     test::TempFolder folder;
     OutputPipe pipe;
-    const pid_t pid = start_two_hub_bridge(hub_a, hub_b, folder, pipe);
-    ASSERT_GT(pid, 0);
-    OutputPipe::close(pipe.read_end);  // as "| head" does once it has its lines
+    pid_t pid = -1;
+};
 
-    EXPECT_TRUE(relays_again(hub_a, hub_b)) << "console lines into a closed output";
-    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
-    EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
-        << test::read_file_bytes(folder.file("events.txt"));
-    expect_saved_hub_names(folder);
+TEST(Executable, HeadlessOutputWhoseReaderWentAwayIsNoError) {
+    PipedBridge b;
+    ASSERT_GT(b.pid, 0);
+    OutputPipe::close(b.pipe.read_end);  // as "| head" does once it has its lines
+    EXPECT_TRUE(b.relays_again()) << "console lines into a closed output";
+    b.stop_and_expect_saved();
 }
 
 TEST(Executable, HeadlessOutputNobodyReadsHoldsNeitherAHubNorTheExit) {
-    test::ScriptedHub hub_a(test::login_script("A"));
-    test::ScriptedHub hub_b(test::login_script("B"));
-    test::TempFolder folder;
-    OutputPipe pipe;
-    const pid_t pid = start_two_hub_bridge(hub_a, hub_b, folder, pipe);
-    ASSERT_GT(pid, 0);
-
+    PipedBridge b;
+    ASSERT_GT(b.pid, 0);
     // Far more console lines than the pipe and the output queue hold; nobody reads them.
     std::string burst;
     for (int n = 0; n < 10000; ++n) burst += "<alice> " + std::to_string(n) + "|";
-    hub_a.broadcast(burst);
-    EXPECT_TRUE(relays_again(hub_a, hub_b)) << "hub A is still served";
-
-    test::wait_until([&] { return test::waiting_for_stop_signal(pid); });
-    EXPECT_EQ(test::stop_within(pid, std::chrono::seconds(10)), 0)
-        << test::read_file_bytes(folder.file("events.txt"));
-    expect_saved_hub_names(folder);
+    b.hub_a.broadcast(burst);
+    EXPECT_TRUE(b.relays_again()) << "hub A is still served";
+    b.stop_and_expect_saved();
 }
 
 TEST(Executable, HelpAndUnknownOptions) {
