@@ -39,7 +39,7 @@ constexpr FlagPair kFlagPairs[] = {
 
 // The options `hubs add` and `hubs set` share.
 struct HubOptions {
-    std::string alias, nick, prefix;
+    std::string alias, nick, prefix, encoding;
     bool no_prefix = false;
     bool flags[std::size(kFlagPairs)][2] = {};
 
@@ -56,12 +56,14 @@ struct HubOptions {
             CLI::Option* on = command.add_flag(pair.on, flags[k][1], pair.what);
             command.add_flag(pair.off, flags[k][0])->excludes(on);
         }
-        // Room for the hub's character encoding (an --encoding NAME option) beside these.
+        command.add_option("--encoding", encoding, "the hub's text encoding (UTF-8, Windows-1251, ...)")
+            ->type_name("NAME");
     }
 
     void fill(CLI::App& command, HubChange& change) const {
         if (command.count("--alias")) change.alias = alias;
         if (command.count("--nick")) change.nick = nick;
+        if (command.count("--encoding")) change.encoding = encoding;
         if (command.count("--prefix")) {
             change.prefix_text = prefix;
             change.set_flags |= hub_flag::kPrefixText;

@@ -24,6 +24,13 @@ HubEditorFields editor_fields_of(const Hub& hub) {
                            hub_encoding(s)};
 }
 
+std::string unknown_encoding_problem(std::string_view name) {
+    std::string names;
+    for (const EncodingInfo& info : hub_encodings())
+        names += (names.empty() ? "" : ", ") + std::string(info.name);
+    return "encoding '" + std::string(name) + "' is not one of " + names;
+}
+
 bool addresses_match(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     auto fold = [](char c) {

@@ -40,6 +40,9 @@ HubEditorFields default_editor_fields();
 // The editor filled from a hub, as selecting it fills it.
 HubEditorFields editor_fields_of(const Hub& hub);
 
+// Why a name is not an encoding, naming the field and every known name.
+std::string unknown_encoding_problem(std::string_view name);
+
 // Addresses compare with bit 0x20 set in every byte from 0x41 up, so ASCII
 // letters match in either case (and so do "[" and "{", "\" and "|", "]" and "}").
 bool addresses_match(std::string_view a, std::string_view b);

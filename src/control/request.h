@@ -39,6 +39,7 @@ struct HubChange {
     std::optional<std::string> nick;
     std::optional<std::string> password;
     std::optional<std::string> prefix_text;
+    std::optional<std::string> encoding;  // a name as typed; the handler checks it
     // Hub flag bits to set and to clear: the editor's bits 0 to 5 and bit 6, the check box.
     std::uint32_t set_flags = 0;
     std::uint32_t clear_flags = 0;

@@ -11,6 +11,7 @@
 #include "control/settings_view.h"
 #include "control/word_list_edits.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
 #include "hubs/hub_workers.h"
@@ -187,19 +188,25 @@ Reply RequestHandler::saved(Reply reply, bool hubs_changed, bool options_changed
 
 Reply RequestHandler::list_hubs(const Request& r) {
     json hubs = json::array();
-    std::vector<std::vector<std::string>> rows{{"ALIAS", "ADDRESS", "NICK", "FLAGS"}};
+    std::vector<std::vector<std::string>> rows{{"ALIAS", "ADDRESS", "NICK", "FLAGS", "ENCODING"}};
     if (workers_ != nullptr) rows.front().push_back("STATUS");
     state_.hubs.for_each([&](Hub& hub) {
         const HubSettings& s = hub.settings;
         const std::uint32_t flags = s.flags.load();
         const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
-        json entry = {{"alias", utf8(s.alias.str())},        {"address", utf8(s.address.str())},
-                      {"hub_name", utf8(s.hub_name.str())},  {"nick", utf8(s.nick.str())},
-                      {"password_set", !s.password.empty()}, {"prefix_text", utf8(s.prefix_text.str())}};
+        const std::string encoding(encoding_info(hub_encoding(s)).name);
+        json entry = {{"alias", utf8(s.alias.str())},
+                      {"address", utf8(s.address.str())},
+                      {"hub_name", utf8(s.hub_name.str())},
+                      {"nick", utf8(s.nick.str())},
+                      {"password_set", !s.password.empty()},
+                      {"prefix_text", utf8(s.prefix_text.str())},
+                      {"encoding", encoding}};
         for (const auto& [bit, word] : kFlagWords) entry[word] = (flags & bit) != 0;
         if (workers_ != nullptr) entry["status"] = status;
         hubs.push_back(std::move(entry));
-        rows.push_back({utf8(s.alias.str()), utf8(s.address.str()), utf8(s.nick.str()), flag_words(flags)});
+        rows.push_back(
+            {utf8(s.alias.str()), utf8(s.address.str()), utf8(s.nick.str()), flag_words(flags), encoding});
         if (workers_ != nullptr) rows.back().push_back(status);
     });
     if (r.json) return Reply{0, hubs.dump(2) + "\n", {}};
@@ -221,13 +228,23 @@ void apply_change(const HubChange& change, HubEditorFields& fields, std::vector<
     if (change.prefix_text)
         fields.prefix_text = field_bytes(*change.prefix_text, "prefix",
                                          decltype(HubSettings::prefix_text)::max_length, problems);
+    if (change.encoding) {
+        if (const std::optional<HubEncoding> encoding = encoding_named(*change.encoding))
+            fields.encoding = *encoding;
+        else
+            problems.push_back(unknown_encoding_problem(*change.encoding));
+    }
     fields.flag_bits =
         (fields.flag_bits | (change.set_flags & kEditorFlagBits)) & ~(change.clear_flags & kEditorFlagBits);
 }
 
-// The check box and the alias, which "Add / &Update" leaves to the list.
-void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, const std::string& alias) {
+// The check box and the alias, which "Add / &Update" leaves to the list. An
+// encoding named on the command line is stored even over a value this program
+// does not know, which "Add / &Update" keeps.
+void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, const std::string& alias,
+                       HubEncoding encoding) {
     if (change.alias) rename_hub(state, hub, alias);
+    if (change.encoding) set_hub_encoding(hub.settings, encoding);
     if ((change.set_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, true);
     if ((change.clear_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, false);
 }
@@ -251,7 +268,7 @@ Reply RequestHandler::add_hub(const Request& r) {
 
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return failure("no memory for another hub");
-    apply_list_change(state_, *stored.hub, r.change, alias);
+    apply_list_change(state_, *stored.hub, r.change, alias, fields.encoding);
     Reply reply{0, "added the hub '" + utf8(stored.hub->settings.alias.str()) + "' (" + r.hub + ")\n", {}};
     // A running bridge connects a checked hub at once, as it connects every checked hub at start.
     if (workers_ != nullptr && stored.hub->settings.has_flag(hub_flag::kChecked)) {
@@ -273,7 +290,7 @@ Reply RequestHandler::set_hub(const Request& r) {
         alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
     if (!problems.empty()) return problems_reply(problems);
     store_hub_fields(state_, *hub, fields);
-    apply_list_change(state_, *hub, r.change, alias);
+    apply_list_change(state_, *hub, r.change, alias, fields.encoding);
     return saved(Reply{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}}, true, false);
 }
 

@@ -57,6 +57,7 @@ std::string request_to_json(const Request& r) {
     put_optional(object, "nick", r.change.nick);
     put_optional(object, "password", r.change.password);
     put_optional(object, "prefix_text", r.change.prefix_text);
+    put_optional(object, "encoding", r.change.encoding);
     if (r.change.set_flags != 0) object["set_flags"] = r.change.set_flags;
     if (r.change.clear_flags != 0) object["clear_flags"] = r.change.clear_flags;
     if (!r.option.empty()) object["option"] = r.option;
@@ -87,6 +88,7 @@ std::string request_from_json(std::string_view text, Request& r) {
         take_optional(object, "nick", r.change.nick, problem) &&
         take_optional(object, "password", r.change.password, problem) &&
         take_optional(object, "prefix_text", r.change.prefix_text, problem) &&
+        take_optional(object, "encoding", r.change.encoding, problem) &&
         take(object, "set_flags", r.change.set_flags, problem) &&
         take(object, "clear_flags", r.change.clear_flags, problem) &&
         take(object, "option", r.option, problem) && take(object, "list", list, problem) &&

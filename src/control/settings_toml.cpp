@@ -14,6 +14,7 @@
 #include "control/hub_operations.h"
 #include "core/defaults.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/settings_file.h"
 #include "relay/hub_prefix.h"
 
@@ -136,8 +137,11 @@ void write_hub(TomlWriter& w, const HubSettings& s, bool with_passwords) {
     w.put_text("prefix-text", s.prefix_text.str());
     const std::uint32_t flags = s.flags.load();
     for (const auto& [key, bit] : kHubFlagKeys) w.put(key, (flags & bit) != 0);
-    w.put_kept_bits("kept-flag-bits", flags, kNamedHubFlagBits);
-    // Room for the hub's encoding here.
+    // An encoding value this program does not know stays among the kept bits.
+    const bool known_encoding =
+        (flags & kEncodingMask) >> kEncodingShift == static_cast<std::uint32_t>(hub_encoding(s));
+    if (known_encoding) w.put("encoding", encoding_info(hub_encoding(s)).name);
+    w.put_kept_bits("kept-flag-bits", flags, kNamedHubFlagBits | (known_encoding ? kEncodingMask : 0));
     w.put_array("ignored-nicks", lines_of(s.ignored_nicks.str()));
     w.put_array("forbidden-words", lines_of(s.forbidden_words.str()));
 }
@@ -340,11 +344,22 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
     reader.text("prefix-text", s.prefix_text);
     std::uint32_t flags = 0;
     for (const auto& [key, bit] : kHubFlagKeys) reader.flag(key, bit, flags);
+    std::uint32_t named = kNamedHubFlagBits;
+    if (const toml::node* node = reader.find("encoding")) {
+        named |= kEncodingMask;
+        const std::optional<std::string_view> name = node->value_exact<std::string_view>();
+        if (!name)
+            reader.problem(*node, "encoding must be a text");
+        else if (const std::optional<HubEncoding> encoding = encoding_named(*name))
+            flags |= std::uint32_t{static_cast<std::uint8_t>(*encoding)} << kEncodingShift;
+        else
+            reader.problem(*node, unknown_encoding_problem(*name));
+    }
     std::uint32_t kept = 0;
     if (reader.find("kept-flag-bits") != nullptr && reader.number("kept-flag-bits", 0xFFFFFFFFu, kept) &&
-        (kept & kNamedHubFlagBits) != 0)
+        (kept & named) != 0)
         reader.problem(*reader.find("kept-flag-bits"), "kept-flag-bits must leave the named bits clear");
-    s.flags.store(flags | (kept & ~kNamedHubFlagBits));
+    s.flags.store(flags | (kept & ~named));
     reader.lines("ignored-nicks", s.ignored_nicks);
     reader.lines("forbidden-words", s.forbidden_words);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/settings_file.h"
 #include "program.h"
 #include "relay/hub_prefix.h"
@@ -72,6 +73,16 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
         {{"hubs", "add", "x.example", "--get", "--no-get"}, "", 2, "", "excludes"},
         {{"hubs", "set", "main", "--nick", "bot2", "--no-get"}, "", 0, "changed the hub 'Main'", changed},
         {{"hubs", "set", "nothing"}, "", 1, "", "no hub has the alias or address 'nothing'"},
+        {{"hubs", "set", "second.example", "--encoding", "utf-8"}, "", 0, "changed the hub", changed},
+        {{"hubs", "list"}, "", 0, "get,log,prefix  UTF-8\n", ""},
+        {{"hubs", "set", "Main", "--encoding", "Windows-1251"}, "", 0, "changed the hub 'Main'", changed},
+        {{"hubs", "list", "--json"}, "", 0, "\"encoding\": \"Windows-1251\"", ""},
+        {{"hubs", "set", "Main", "--nick", "other", "--encoding", "Latin-9"},
+         "",
+         2,
+         "",
+         "encoding 'Latin-9' is not one of Windows-1252, UTF-8, Windows-1251"},
+        {{"hubs", "add", "x.example", "--encoding", "EBCDIC"}, "", 2, "", "encoding 'EBCDIC' is not one of"},
         {{"hubs", "set", "Main", "--password-stdin"}, "", 2, "", "standard input holds no line"},
         {{"options", "get", "lines"}, "", 0, "4\n", ""},
         {{"options", "set", "lines", "65536"}, "", 2, "", "lines must be 0..65535, not '65536'"},
@@ -114,7 +125,8 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
     const HubSettings& main = saved.hubs.head()->settings;
     EXPECT_EQ(main.password.str(), "s3cret");
     EXPECT_EQ(main.nick.str(), "bot2");
-    EXPECT_EQ(main.flags.load(), hub_flag::kSend | hub_flag::kChecked);
+    EXPECT_EQ(main.flags.load() & ~kEncodingMask, hub_flag::kSend | hub_flag::kChecked);
+    EXPECT_EQ(hub_encoding(main), HubEncoding::Windows1251);
     EXPECT_EQ(main.forbidden_words.str(), "spam.example\r\n");
     EXPECT_EQ(saved.settings.ignored_nicks_all.str(), "Alice\r\n");
     EXPECT_EQ(saved.settings.message_format.str(), "%[nick]: %[msg]");
@@ -136,6 +148,7 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"hubs", "add", "one.example", "--alias", "Caf\xC3\xA9", "--nick", "bot"},
           {"hubs", "add", "two.example", "--unchecked", "--flood"},
+          {"hubs", "add", "three.example", "--encoding", "utf-8"},
           {"ignore", "add", "b\xC3\xA9la", "--hub", "one.example"},
           {"options", "set", "message-format", "\xE2\x82\xAC %[msg] 'q' \"qq\""}})
         ASSERT_EQ(run(in_folder(folder, words)).status, 0);
@@ -143,6 +156,7 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
     const test::CommandResult exported = run(in_folder(folder, {"export", "--with-passwords"}));
     ASSERT_EQ(exported.status, 0);
     test::write_file_bytes(folder.file("settings.toml"), exported.out);
+    EXPECT_NE(exported.out.find("encoding = 'UTF-8'"), std::string::npos) << exported.out;
 
     // Into a fresh folder: the very same file.
     test::TempFolder fresh;
@@ -209,6 +223,11 @@ TEST(LiveCommands, ActOnTheRunningBridgeAtOnce) {
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("logged in to 2 of 2 hubs"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("Connected, normal user"), std::string::npos) << status.out;
+
+    // The encoding, checked and stored by the bridge.
+    EXPECT_EQ(bridge.command({"hubs", "set", "HubB", "--encoding", "koi8-r"}).status, 0);
+    EXPECT_EQ(bridge.command({"hubs", "set", "HubB", "--encoding", "Latin-9"}).status, 2);
+    EXPECT_NE(bridge.command({"hubs", "list"}).out.find("KOI8-R"), std::string::npos);
 
     // say and raw, as the chat page sends them.
     EXPECT_EQ(bridge.command({"say", "HubB", "hello | all"}).status, 0);

@@ -17,6 +17,7 @@ TEST(RequestJson, RequestsSurviveTheTrip) {
     sent.change.alias = "Lobby";
     sent.change.nick = "bøt";
     sent.change.password = "";
+    sent.change.encoding = "utf-8";
     sent.change.set_flags = hub_flag::kGet;
     sent.change.clear_flags = hub_flag::kChecked;
     sent.list = WordListKind::ForbiddenWords;
@@ -32,6 +33,7 @@ TEST(RequestJson, RequestsSurviveTheTrip) {
     EXPECT_EQ(got.change.nick, sent.change.nick);
     EXPECT_EQ(got.change.password, sent.change.password);
     EXPECT_FALSE(got.change.prefix_text.has_value());
+    EXPECT_EQ(got.change.encoding, sent.change.encoding);
     EXPECT_EQ(got.change.set_flags, sent.change.set_flags);
     EXPECT_EQ(got.change.clear_flags, sent.change.clear_flags);
     EXPECT_EQ(got.list, sent.list);

@@ -45,7 +45,8 @@ void fill_unusual(GlobalState& state) {
         h.nick.assign("bot" + std::to_string(k));
         h.password.assign(k == 2 ? "" : "s3cret\"'");
         h.prefix_text.assign("+me ");
-        h.flags = k == 0 ? 0x7F : k == 1 ? 0x0300 | hub_flag::kGet : 0;
+        // A known encoding (Windows-1250), and one this program does not know (0x77).
+        h.flags = k == 0 ? 0x7F : k == 1 ? 0x0300 | hub_flag::kGet : 0x00807700;
         h.ignored_nicks.assign(k == 0 ? "x\r\n" : "");
         h.forbidden_words.assign(k == 2 ? "w1\r\nw2" : "");
         state.hubs.link_at_tail(hub);
@@ -68,6 +69,22 @@ TEST(SettingsToml, ExportThenImportGivesTheSameFile) {
         EXPECT_EQ(file_of(fresh), file_of(original)) << toml;
         EXPECT_EQ(settings_to_toml(fresh, true), toml);
     }
+}
+
+TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {
+    GlobalState state;
+    fill_unusual(state);
+    const std::string toml = settings_to_toml(state, false);
+    EXPECT_NE(toml.find("encoding = 'Windows-1250'"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("kept-flag-bits = 8419072"), std::string::npos) << toml;  // the unknown one, kept
+    ImportedSettings imported;
+    ASSERT_EQ(settings_from_toml("[[hub]]\naddress = 'a'\nencoding = 'uTf-8'\nget = true\n", imported),
+              std::vector<std::string>{});
+    GlobalState fresh;
+    apply_defaults(fresh);
+    apply_imported_settings(fresh, imported);
+    ASSERT_EQ(fresh.hubs.count(), 1u);
+    EXPECT_EQ(fresh.hubs.head()->settings.flags.load(), 0x0100u | hub_flag::kGet);
 }
 
 TEST(SettingsToml, PasswordsStayOutUnlessAskedAndAreKeptOnImport) {
@@ -128,6 +145,12 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
           "line 5: unknown key 'port' in [[hub]] 1"}},
         {"[[hub]]\naddress = 'a'\nkept-flag-bits = 1\n",
          {"line 3: kept-flag-bits must leave the named bits clear"}},
+        {"[[hub]]\naddress = 'a'\nencoding = 'Latin-9'\n",
+         {"line 3: encoding 'Latin-9' is not one of Windows-1252, UTF-8, Windows-1251, Windows-1250, "
+          "ISO-8859-2, KOI8-R"}},
+        {"[[hub]]\naddress = 'a'\nencoding = 1\n", {"line 3: encoding must be a text"}},
+        {"[[hub]]\naddress = 'a'\nencoding = 'utf-8'\nkept-flag-bits = 256\n",
+         {"line 4: kept-flag-bits must leave the named bits clear"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
         {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
     };
