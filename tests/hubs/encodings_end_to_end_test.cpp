@@ -58,7 +58,9 @@ TEST_F(EncodingsEndToEnd, EachHubReceivesTheOthersLinesInItsOwnEncoding) {
     western_hub.broadcast("<bob> caf\xE9|");
     EXPECT_TRUE(utf8_hub.wait_for_received(0, relayed(western, "bob", "caf\xC3\xA9"))) << utf8_hub.received(0);
 
-    // The console shows every hub's line in UTF-8, decoded with that hub's encoding.
+    // The console shows every hub's line in UTF-8, decoded with that hub's encoding. A line is
+    // relayed before it is shown, so the last one may reach its hub before the console.
+    EXPECT_TRUE(test::wait_until([&] { return live_.window.console().find("<bob> caf\xC3\xA9") != std::string::npos; }));
     const std::string console = live_.window.console();
     EXPECT_NE(console.find("<alice> \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC"), std::string::npos) << console;
     EXPECT_NE(console.find("<\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD> \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"),
