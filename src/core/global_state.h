@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/fixed_text.h"
 #include "core/hub_list.h"
@@ -19,6 +20,9 @@ struct GlobalState {
     std::atomic<Hub*> selected_hub{nullptr};
     // Hubs on which the bot is logged in; changed only by atomic steps, never below 0.
     std::atomic<std::uint32_t> logged_in_count{0};
+    // Held while a worker counts a rising line and searches for a twin, so two
+    // records of one hub cannot both decide to give way at the same moment.
+    std::mutex echo_loop_lock;
     // The font chooser's face name; not persisted.
     FixedText<32> font_face_name;
 };

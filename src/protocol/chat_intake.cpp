@@ -89,17 +89,12 @@ void relay_one(Bridge& bridge, Hub& source, Hub& destination, std::string_view t
     relay_line(bridge.state, bridge.word_lists, bridge.conversion, destination, source, text);
 }
 
-// The hub is reached through another record too: this record gives way. It is
-// unchecked (so it is not reconnected), the other hubs hear why, and its worker
-// disconnects and ends.
+// The hub is reached through another record too: this record has given way
+// (it is unchecked, so it is not reconnected). The list shows it, the other hubs
+// hear why, and its worker disconnects and ends.
 void disable_echoing_record(Bridge& bridge, Hub& hub) {
-    hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_acq_rel);
     bridge.window.uncheck_hub_item(hub);
-    bridge.state.hubs.for_each([&](Hub& each) {
-        each.echo_depth.store(0, std::memory_order_relaxed);
-        each.echo_strikes.store(0, std::memory_order_relaxed);
-        if (is_destination(hub, each)) relay_one(bridge, hub, each, kEchoLoopNotice);
-    });
+    relay_to_destinations(bridge, hub, kEchoLoopNotice);
     hub.command.store(WorkerCommand::Connect, std::memory_order_release);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "core/global_state.h"
 
@@ -45,7 +46,7 @@ bool has_twin(const GlobalState& state, const Hub& hub, std::uint8_t sum, std::s
 
 }  // namespace
 
-bool echo_loop_found(const GlobalState& state, Hub& hub, std::string_view line,
+bool echo_loop_found(GlobalState& state, Hub& hub, std::string_view line,
                      std::optional<std::string_view> sender) {
     const LineShape shape = shape_of(line);
     if (shape.pairs <= hub.echo_depth.load(std::memory_order_relaxed)) {
@@ -53,11 +54,19 @@ bool echo_loop_found(const GlobalState& state, Hub& hub, std::string_view line,
         hub.echo_strikes.store(0, std::memory_order_relaxed);
         return false;
     }
+    // Both records of a doubled hub see the loop at about the same line; the
+    // first to decide clears the other's counters before the other counts on.
+    const std::lock_guard decision(state.echo_loop_lock);
     hub.echo_depth.store(saturated(shape.pairs), std::memory_order_relaxed);
     const unsigned strikes = hub.echo_strikes.load(std::memory_order_relaxed) + 1u;
     hub.echo_strikes.store(saturated(strikes), std::memory_order_relaxed);
-    if (strikes <= kEchoLoopStrikeLimit || !sender) return false;
-    return has_twin(state, hub, shape.sum, *sender);
+    if (strikes <= kEchoLoopStrikeLimit || !sender || !has_twin(state, hub, shape.sum, *sender)) return false;
+    hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_acq_rel);
+    state.hubs.for_each([](Hub& each) {
+        each.echo_depth.store(0, std::memory_order_relaxed);
+        each.echo_strikes.store(0, std::memory_order_relaxed);
+    });
+    return true;
 }
 
 }  // namespace hw

@@ -22,8 +22,10 @@ inline constexpr unsigned kEchoLoopStrikeLimit = 5;
 
 // Brings the hub's echo counters up to date with the line (its text without the
 // '|') and returns true when the line comes from an echo loop: the hub is then
-// the one to disable. `sender` is the line's sender nick, if it has one.
-bool echo_loop_found(const GlobalState& state, Hub& hub, std::string_view line,
+// the one to disable, and has already given way (its checked bit is clear and
+// every hub's echo counters are zero), so its twin keeps running. `sender` is
+// the line's sender nick, if it has one.
+bool echo_loop_found(GlobalState& state, Hub& hub, std::string_view line,
                      std::optional<std::string_view> sender);
 
 }  // namespace hw

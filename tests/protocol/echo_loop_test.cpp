@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/global_state.h"
 
@@ -28,6 +31,7 @@ protected:
         for (Hub** hub : {&a_, &b_}) {
             *hub = state_.hubs.create();
             state_.hubs.link_at_tail(**hub);
+            (*hub)->settings.flags.fetch_or(hub_flag::kChecked);
         }
         b_->current_nick.assign("bot");
     }
@@ -48,6 +52,43 @@ TEST_F(EchoLoopTest, SixthRiseWithATwinIsALoop) {
     const std::string sixth = nested_line(6);
     b_->relay_sum = byte_sum(sixth);
     EXPECT_TRUE(check(sixth));
+    // The record gave way: unchecked, and no hub keeps counting toward a loop.
+    EXPECT_FALSE(a_->settings.has_flag(hub_flag::kChecked));
+    EXPECT_TRUE(b_->settings.has_flag(hub_flag::kChecked));
+    for (const Hub* hub : {a_, b_}) {
+        EXPECT_EQ(hub->echo_depth.load(), 0);
+        EXPECT_EQ(hub->echo_strikes.load(), 0);
+    }
+}
+
+// Each record of a doubled hub is the other's twin. Their workers see the sixth
+// rise at the same moment; exactly one of them gives way, however they interleave.
+TEST_F(EchoLoopTest, TwinsDecidingAtOnceDisableOnlyOne) {
+    a_->current_nick.assign("bot");
+    const std::string sixth = nested_line(6);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        for (Hub* hub : {a_, b_}) {
+            hub->settings.flags.fetch_or(hub_flag::kChecked);
+            hub->relay_sum = byte_sum(sixth);
+            hub->echo_depth = 5;
+            hub->echo_strikes = 5;
+        }
+        std::atomic<int> ready{0};
+        std::atomic<int> gave_way{0};
+        const auto decide = [&](Hub& hub) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            if (echo_loop_found(state_, hub, sixth, "bot")) gave_way.fetch_add(1);
+        };
+        std::thread first(decide, std::ref(*a_));
+        std::thread second(decide, std::ref(*b_));
+        first.join();
+        second.join();
+        ASSERT_EQ(gave_way.load(), 1);
+        EXPECT_NE(a_->settings.has_flag(hub_flag::kChecked), b_->settings.has_flag(hub_flag::kChecked));
+    }
 }
 
 TEST_F(EchoLoopTest, NoTwinKeepsCountingAndSearchingAgain) {
