@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/global_state.h"
+#include "hubs/hub_address.h"
 #include "hubs/send_buffer.h"
 #include "relay/text_conversion.h"
 
@@ -60,13 +61,16 @@ void compose_chat(Hub& hub, std::string_view text, bool raw) {
     std::array<char, decltype(hub.current_nick)::capacity> nick{};
     const std::size_t nick_length = raw ? 0 : hub.current_nick.copy_to(nick.data());
 
+    // Raw text is in the hub's own protocol: an ADC message ends with a newline.
+    const char raw_end = raw && is_adc_address(hub.settings.address.str()) ? '\n' : '|';
+
     SendLockGuard guard(hub);
     const SendBuffer& queue = guard.buffer();
     if (queue.length > kComposeBound) return;
     SendAppender out(guard, kComposeBound);
     if (raw) {
         put_raw(out, text);
-        if (out.end() == 0 || queue.bytes[out.end() - 1] != '|') out.put_past_bound('|');
+        if (out.end() == 0 || queue.bytes[out.end() - 1] != raw_end) out.put_past_bound(raw_end);
     } else {
         put_chat(out, std::string_view(nick.data(), nick_length), text);
         out.put_past_bound('|');

@@ -26,7 +26,7 @@ DataPump::Pass DataPump::pass() {
 bool DataPump::receive() {
     const GlobalSettings& settings = bridge_.state.settings;
     do {
-        const auto room = received_.room();
+        const auto room = adc_ ? adc_->room() : received_.room();
         const long n = network_.receive(socket_, room.data(), room.size());
         if (n == platform::Network::kWouldBlock) return true;
         if (n <= 0) return false;
@@ -37,10 +37,14 @@ bool DataPump::receive() {
         }
         // A command set by the handler or the user (Drop, Connect) is acted on at
         // once: no later command, not even of the same chunk, is handled.
-        received_.add(data.size(), [&](std::string_view command) {
-            handle_command(bridge_, hub_, command);
-            return hub_.command.load() == WorkerCommand::Run;
-        });
+        if (adc_) {
+            adc_->take_received(bridge_, hub_, data.size());
+        } else {
+            received_.add(data.size(), [&](std::string_view command) {
+                handle_command(bridge_, hub_, command);
+                return hub_.command.load() == WorkerCommand::Run;
+            });
+        }
         if (hub_.command.load() != WorkerCommand::Run) return true;
     } while (network_.pending(socket_) > 0);
     return true;
@@ -48,21 +52,51 @@ bool DataPump::receive() {
 
 PassWait DataPump::send() {
     const std::uint64_t now = bridge_.clock.monotonic_ms();
-    SendLockGuard guard(hub_);
-    SendBuffer& queue = guard.buffer();
-    if (queue.length == 0) return PassWait{kIdleWaitMs, false};
-    const bool chat_first = queue.bytes[0] == '<';
-    if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
-        return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, chat_allowed_at_ms_ - now)), false};
+    if (adc_ && adc_->has_unsent()) return send_adc_bytes(now);
+    {
+        SendLockGuard guard(hub_);
+        SendBuffer& queue = guard.buffer();
+        if (queue.length == 0) return PassWait{kIdleWaitMs, false};
+        const bool chat_first = queue.bytes[0] == '<';
+        if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
+            return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, chat_allowed_at_ms_ - now)),
+                            false};
+        }
+        if (adc_) {
+            // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
+            adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
+            drop_sent(queue, queue.length);
+        } else {
+            if (!network_.wait(socket_, true, hub_.wake, 0).writable) {
+                return PassWait{static_cast<int>(kStepMs), true};
+            }
+            const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
+            if (sent < 0) {
+                clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
+            } else {
+                drop_sent(queue, static_cast<std::uint32_t>(sent));
+            }
+            if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
+            return after_emptying_send(now);
+        }
     }
+    return send_adc_bytes(now);
+}
+
+PassWait DataPump::send_adc_bytes(std::uint64_t now) {
     if (!network_.wait(socket_, true, hub_.wake, 0).writable) return PassWait{static_cast<int>(kStepMs), true};
-    const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
+    const std::string_view unsent = adc_->unsent();
+    const long sent = network_.send(socket_, unsent.data(), unsent.size());
     if (sent < 0) {
-        clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
+        adc_->forget_unsent();  // as a send error drops an NMDC hub's queue
     } else {
-        drop_sent(queue, static_cast<std::uint32_t>(sent));
+        adc_->mark_sent(static_cast<std::size_t>(sent));
     }
-    if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
+    if (adc_->has_unsent()) return PassWait{static_cast<int>(kStepMs), true};
+    return after_emptying_send(now);
+}
+
+PassWait DataPump::after_emptying_send(std::uint64_t now) {
     chat_allowed_at_ms_ = now + std::uint64_t{flood_interval_steps(bridge_.state.settings)} * kStepMs;
     return PassWait{kIdleWaitMs, false};
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The data pump of a connected hub. Each pass either receives (data waiting has
 // priority) or sends: received bytes are shown and logged raw with "Sho&w
-// everything", cut into commands at each "|" and handed to the protocol handler
-// in arrival order; the send queue leaves whole, except that a queue starting
-// with a chat command waits for the flood interval after the last emptying send
-// unless the bot can flood the hub. The flood interval is measured on the clock,
-// so incoming traffic does not stretch it.
+// everything", then, from an NMDC hub, cut into commands at each "|" and handed
+// to the protocol handler in arrival order, or, from an ADC hub, handed to the
+// connection's ADC session. The send queue leaves whole (an ADC hub's in ADC
+// form), except that a queue starting with a chat command waits for the flood
+// interval after the last emptying send unless the bot can flood the hub. The
+// flood interval is measured on the clock, so incoming traffic does not stretch it.
 
 #include <cstdint>
+#include <optional>
 
+#include "hubs/adc_link.h"
 #include "hubs/receive_buffer.h"
 
 namespace hw {
@@ -40,10 +43,23 @@ public:
     void start(int socket) {
         socket_ = socket;
         received_.clear();
+        adc_.reset();
+    }
+    // A new connection to an ADC hub; its greeting is queued by greet_adc_hub().
+    void start_adc(int socket, adc::LoginSettings login) {
+        start(socket);
+        adc_.emplace(std::move(login), adc::ClientIdentity::random());
+    }
+    // Queues the ADC greeting after the queue was reset for the connection.
+    void greet_adc_hub() {
+        if (adc_) adc_->greet(hub_);
     }
     // The socket, valid from start() until the connection ends; -1 without one.
     int socket() const { return socket_; }
-    void stop() { socket_ = -1; }
+    void stop() {
+        socket_ = -1;
+        adc_.reset();
+    }
 
     // One pass. `lost` is set when the hub closed the connection or a receive failed.
     struct Pass {
@@ -59,12 +75,16 @@ private:
     // Receives while bytes are waiting; false when the connection is lost.
     bool receive();
     PassWait send();
+    // Sends what an ADC hub's queue became in ADC form.
+    PassWait send_adc_bytes(std::uint64_t now);
+    PassWait after_emptying_send(std::uint64_t now);
 
     Bridge& bridge_;
     Hub& hub_;
     platform::Network& network_;
     int socket_ = -1;
-    ReceiveBuffer received_;
+    ReceiveBuffer received_;  // an NMDC hub's
+    std::optional<AdcLink> adc_;  // an ADC hub's, from start_adc() until the connection ends
     // From this moment on the clock a chat command may leave. Lives as long as
     // the worker and starts at 0, so the first chat command leaves at once.
     std::uint64_t chat_allowed_at_ms_ = 0;

@@ -36,12 +36,30 @@ std::string key_print_parameter(std::string_view address) {
 
 }  // namespace
 
+bool is_adc_address(std::string_view address) {
+    std::size_t pos = 0;
+    skip_blanks(address, pos);
+    return starts_with_scheme(address, pos, "adc") || starts_with_scheme(address, pos, "adcs");
+}
+
 HubAddress parse_hub_address(std::string_view address) {
     // The address field ends at its NUL, whatever the caller's view holds.
     address = address.substr(0, address.find('\0'));
     std::size_t pos = 0;
     skip_blanks(address, pos);
     HubAddress parsed;
+    if (is_adc_address(address)) {
+        parsed.protocol = HubProtocol::Adc;
+        parsed.tls = starts_with_scheme(address, pos, "adcs");
+        pos += parsed.tls ? 7 : 6;
+        const std::size_t host_end = address.find_first_of(":/", pos);
+        parsed.host = std::string(address.substr(pos, host_end == std::string_view::npos ? address.npos : host_end - pos));
+        if (parsed.tls) parsed.key_print = key_print_parameter(address.substr(pos));
+        std::size_t digits = host_end == std::string_view::npos || address[host_end] != ':' ? address.size() : host_end + 1;
+        parsed.port = static_cast<std::uint16_t>(read_decimal(address, digits) & 0xFFFFu);
+        if (parsed.port == 0) parsed.error = "The address has no port: ADC hubs have no default one";
+        return parsed;
+    }
     parsed.tls = starts_with_scheme(address, pos, "nmdcs");
     if (parsed.tls || starts_with_scheme(address, pos, "dchub")) {
         pos += 7;

@@ -15,13 +15,20 @@ namespace hw {
 
 inline constexpr std::uint16_t kDefaultHubPort = 411;
 
+enum class HubProtocol { Nmdc, Adc };
+
 struct HubAddress {
     std::string host;
     std::uint16_t port = kDefaultHubPort;
     bool tls = false;
     std::string key_print;  // empty: none written
+    HubProtocol protocol = HubProtocol::Nmdc;
+    // Not empty when the address cannot be connected to; the worker shows it as the hub's status.
+    std::string error;
 };
 
 HubAddress parse_hub_address(std::string_view address);
+// Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
+bool is_adc_address(std::string_view address);
 
 }  // namespace hw

@@ -7,6 +7,7 @@
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
 #include "hubs/key_print.h"
@@ -16,6 +17,9 @@
 #include "platform/network.h"
 #include "platform/socket_errors.h"
 #include "protocol/bridge.h"
+#include "protocol/login.h"
+#include "protocol/share_size.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -24,6 +28,8 @@ constexpr std::string_view kDisconnected = "Disconnected";
 constexpr std::string_view kBanned = "Banned";
 constexpr std::string_view kConnected = "Connected";
 constexpr std::string_view kLoginTimedOut = "Login timed out";
+// What other users see of the bot on an ADC hub, as its NMDC information says.
+constexpr std::string_view kDescription = "Hubweaver 1.02 by Quorvane";
 
 // A hub that accepts the connection but does not complete the login within
 // this time is dropped, and tried again after the reconnect wait.
@@ -95,6 +101,9 @@ std::uint32_t HubWorker::reconnect_countdown() const {
 
 WorkerPass HubWorker::connect_attempt() {
     const HubAddress address = parse_hub_address(hub_.settings.address.str());
+    if (!address.error.empty()) return fail_attempt(hub_state::kResolveError, address.error);
+    // An ADC hub's text is UTF-8, whatever a settings file edited by hand says.
+    if (address.protocol == HubProtocol::Adc) set_hub_encoding(hub_.settings, HubEncoding::Utf8);
     hub_.state.store(hub_state::kResolving);
     show_status("Resolving ...");
     const std::uint32_t ip = network_.resolve(address.host);
@@ -118,8 +127,20 @@ WorkerPass HubWorker::connect_attempt() {
         }
         return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
     }
-    open_connection(outcome.socket, seen, pinned.has_value());
+    open_connection(outcome.socket, address.protocol, seen, pinned.has_value());
     return WorkerPass{};
+}
+
+adc::LoginSettings HubWorker::adc_login() {
+    // The settings hold Windows-1252 text, as the window typed it; ADC speaks UTF-8.
+    const auto in_utf8 = [&](std::string_view text) {
+        return bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, text);
+    };
+    std::string nick = hub_.settings.nick.str();
+    if (nick.empty()) nick = kDefaultNick;
+    const std::array<char, 12> share = share_digits(hub_.share_words, bridge_.clock);
+    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kDescription),
+                              std::string(share.data(), share.size())};
 }
 
 WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view status) {
@@ -129,8 +150,13 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned) {
-    pump_.start(socket);
+void HubWorker::open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print,
+                                bool key_print_pinned) {
+    if (protocol == HubProtocol::Adc) {
+        pump_.start_adc(socket, adc_login());
+    } else {
+        pump_.start(socket);
+    }
     hub_.tls_key_print.assign(tls_key_print);
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
@@ -139,6 +165,7 @@ void HubWorker::open_connection(int socket, const std::string& tls_key_print, bo
         SendLockGuard guard(hub_);
         clear_queue(guard.buffer());
     }
+    pump_.greet_adc_hub();  // an NMDC hub speaks first
     if (tls_key_print.empty()) {
         show_status(kConnected);
     } else {

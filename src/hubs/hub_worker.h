@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "hubs/data_pump.h"
+#include "hubs/hub_address.h"
 
 namespace hw {
 
@@ -59,7 +60,9 @@ private:
     WorkerPass connect_attempt();
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     // `tls_key_print` is empty for a plain connection.
-    void open_connection(int socket, const std::string& tls_key_print, bool key_print_pinned);
+    void open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print, bool key_print_pinned);
+    // What the bot tells an ADC hub of itself.
+    adc::LoginSettings adc_login();
     WorkerPass user_disconnect();
     // A stop request: the user disconnect when a connection is open, else the
     // worker ends where it stands ("Disconnected", no reconnect).

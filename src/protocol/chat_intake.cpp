@@ -68,13 +68,10 @@ bool is_own_line(const Hub& hub, std::optional<std::string_view> sender) {
            hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
 }
 
-// The senders of every line before the login completes, and of the first line
-// of the connection, join the hub's ignored nicks: that is the hub's security bot.
+// A candidate's nick joins the hub's ignored nicks: that is the hub's security bot.
 void learn_security_bot(const Bridge& bridge, Hub& hub, std::string_view line,
-                        std::optional<std::string_view> sender) {
-    const std::uint32_t state = hub.load_state();
-    const bool learning = !is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0;
-    if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && learning && sender &&
+                        std::optional<std::string_view> sender, bool candidate) {
+    if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && candidate && sender &&
         !line.starts_with("<>")) {
         learn_nick(hub.settings.ignored_nicks, *sender);
     }
@@ -121,6 +118,13 @@ void relay_to_destinations(Bridge& bridge, Hub& source, std::string_view text) {
 }
 
 void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    // The senders of every line before the login completes, and of the first
+    // line of the connection.
+    const std::uint32_t state = hub.load_state();
+    chat_line_intake(bridge, hub, command, !is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0);
+}
+
+void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool security_bot_candidate) {
     const std::string_view line = command_text(command);
     const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
     const bool show_everything = (options & option::kShowEverything) != 0;
@@ -132,7 +136,7 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
     // The hub's own log keeps every line, filtered or not.
     if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything)
         bridge.logs.log_received_to_hub(hub, line);
-    learn_security_bot(bridge, hub, line, listed);
+    learn_security_bot(bridge, hub, line, listed, security_bot_candidate);
 
     if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
     if (is_ignored(bridge, hub, listed)) return;

@@ -19,8 +19,13 @@ struct Hub;
 // Shown (and logged) in the console: at most this many bytes of a main-chat line.
 inline constexpr std::size_t kShownChatBytes = 1010;
 
-// A main-chat line "<nick> text|".
+// A main-chat line "<nick> text|" from an NMDC hub: its sender is taken for the
+// hub's security bot when the line comes before the login completes or is the
+// connection's first.
 void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command);
+// A main-chat line in the same form from a hub that tells who may be its
+// security bot: `security_bot_candidate` says whether this sender may be.
+void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool security_bot_candidate);
 // "$To: recipient From: sender $text|".
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command);
 // "$NickChange old new|".

@@ -148,8 +148,10 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
             reply.put("$|");
         }
     });
-    if (!queued) return;
+    if (queued) complete_login(bridge, hub);
+}
 
+void complete_login(Bridge& bridge, Hub& hub) {
     const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
     bridge.window.set_status_text(hub, "Connected, normal user");
     count_login(bridge, before);
@@ -184,9 +186,15 @@ void note_op_list(Bridge& bridge, Hub& hub, std::string_view command) {
         if (end == std::string_view::npos) return;
         rest.remove_prefix(end + 2);
     }
-    const std::uint32_t before = change_state(hub, hub_state::kOperator, hub_state::kNormalUser);
+    set_operator(bridge, hub, true);
+}
+
+void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
+    const std::uint32_t before =
+        is_operator ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
+                    : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
     count_login(bridge, before);
-    bridge.window.set_status_text(hub, "Connected, operator");
+    bridge.window.set_status_text(hub, is_operator ? "Connected, operator" : "Connected, normal user");
 }
 
 void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
@@ -196,6 +204,10 @@ void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
 void take_hub_name(Bridge& bridge, Hub& hub, std::string_view command) {
     std::string_view name = command_text(command).substr(std::string_view("$HubName").size());
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    set_hub_name(bridge, hub, name);
+}
+
+void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name) {
     hub.settings.hub_name.assign(name);
     // The prefix may show the hub's name.
     compute_hub_prefix(bridge.state.settings, hub);

@@ -1,0 +1,77 @@
+#include "protocol/event_intake.h"
+
+#include <string>
+
+#include "adc/queued_form.h"
+#include "console/console_lines.h"
+#include "core/global_state.h"
+#include "core/records.h"
+#include "protocol/bridge.h"
+#include "protocol/chat_intake.h"
+#include "protocol/command_dispatch.h"
+#include "protocol/login.h"
+
+namespace hw {
+namespace {
+
+class EventIntake {
+public:
+    EventIntake(Bridge& bridge, Hub& hub) : bridge_(bridge), hub_(hub) {}
+
+    void operator()(const HubNameEvent& event) { set_hub_name(bridge_, hub_, event.name); }
+    void operator()(const NickEvent& event) { hub_.current_nick.assign(event.nick); }
+    void operator()(const LoginEvent& event) {
+        if (!is_logged_in(hub_.load_state())) complete_login(bridge_, hub_);
+        if (event.is_operator || (hub_.load_state() & hub_state::kOperator) != 0) {
+            set_operator(bridge_, hub_, event.is_operator);
+        }
+    }
+    void operator()(const ChatLineEvent& event) {
+        // Before the login completes, the hub itself and its bots are the security bot.
+        const bool candidate = !is_logged_in(hub_.load_state()) && event.sender_kind != SenderKind::User;
+        std::string line;
+        adc::append_queued_chat_line(line, event.sender, event.text, event.is_action);
+        chat_line_intake(bridge_, hub_, line, candidate);
+    }
+    void operator()(const PrivateMessageEvent& event) {
+        // As an NMDC hub delivers it: "$To: bot From: sender $<sender> text|".
+        std::string command = "$To: ";
+        command += hub_.current_nick.str();
+        command += " From: ";
+        adc::append_queued_text(command, event.sender);
+        command += " $";
+        adc::append_queued_chat_line(command, event.sender, event.text, event.is_action);
+        handle_command(bridge_, hub_, command);
+    }
+    void operator()(const KickNoticeEvent& event) {
+        // The line an NMDC hub shows for a kick, so "Filter kicks" drops it.
+        std::string text = event.by + " is kicking " + event.nick + " because: " + event.reason;
+        std::string line;
+        adc::append_queued_chat_line(line, event.by, text, false);
+        chat_line_intake(bridge_, hub_, line, false);
+    }
+    void operator()(const HubNoticeEvent& event) { console_plain(bridge_, hub_, event.text); }
+    void operator()(const BanEvent& event) {
+        hub_.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
+        drop(event.reason);
+    }
+    void operator()(const DropEvent& event) { drop(event.reason); }
+
+private:
+    // The hub's reason is shown, so the user sees why the bot left.
+    void drop(const std::string& reason) {
+        if (!reason.empty()) console_plain(bridge_, hub_, reason);
+        hub_.command.store(WorkerCommand::Drop, std::memory_order_release);
+    }
+
+    Bridge& bridge_;
+    Hub& hub_;
+};
+
+}  // namespace
+
+void take_hub_event(Bridge& bridge, Hub& hub, const HubEvent& event) {
+    std::visit(EventIntake(bridge, hub), event);
+}
+
+}  // namespace hw
