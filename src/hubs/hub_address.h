@@ -6,6 +6,9 @@
 // "nmdcs://" in any case in place of "dchub://" asks for TLS; the host then also
 // ends at a "/", and a "kp=" parameter after the "?" gives the key print the
 // hub's certificate must have ("nmdcs://host:411/?kp=SHA256/<base32>").
+// "adc://host:port" and "adcs://host:port[/?kp=...]" name ADC hubs the same
+// way (adcs with TLS, as nmdcs); their host ends at ":" or "/", and as ADC
+// hubs have no default port, the port must be written (1 to 65535).
 
 #include <cstdint>
 #include <string>
@@ -15,13 +18,21 @@ namespace hw {
 
 inline constexpr std::uint16_t kDefaultHubPort = 411;
 
+enum class HubProtocol { Nmdc, Adc };
+
 struct HubAddress {
     std::string host;
     std::uint16_t port = kDefaultHubPort;
     bool tls = false;
     std::string key_print;  // empty: none written
+    HubProtocol protocol = HubProtocol::Nmdc;
+    // Not empty when the address cannot be connected to; the worker shows it as the hub's status.
+    std::string error;
 };
 
 HubAddress parse_hub_address(std::string_view address);
+
+// Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
+bool is_adc_address(std::string_view address);
 
 }  // namespace hw
