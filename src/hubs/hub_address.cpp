@@ -8,6 +8,26 @@
 namespace hw {
 namespace {
 
+struct Scheme {
+    std::string_view name;
+    HubProtocol protocol;
+    bool tls;
+};
+
+constexpr Scheme kSchemes[] = {
+    {"dchub", HubProtocol::Nmdc, false},
+    {"nmdcs", HubProtocol::Nmdc, true},
+    {"adc", HubProtocol::Adc, false},
+    {"adcs", HubProtocol::Adc, true},
+};
+
+constexpr std::uint32_t kHighestPort = 0xFFFF;
+
+// The address field ends at its NUL, whatever the caller's view holds.
+std::string_view up_to_nul(std::string_view address) {
+    return address.substr(0, address.find('\0'));
+}
+
 void skip_blanks(std::string_view text, std::size_t& pos) {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
 }
@@ -19,6 +39,13 @@ bool starts_with_scheme(std::string_view text, std::size_t pos, std::string_view
         if ((text[pos + i] | 0x20) != scheme[i]) return false;
     }
     return text.substr(pos + scheme.size(), 2) == ":/";
+}
+
+// The scheme written at pos, or null.
+const Scheme* scheme_at(std::string_view text, std::size_t pos) {
+    for (const Scheme& scheme : kSchemes)
+        if (starts_with_scheme(text, pos, scheme.name)) return &scheme;
+    return nullptr;
 }
 
 // The value of "kp=" among the "&"-separated parameters after the first "?".
@@ -34,47 +61,55 @@ std::string key_print_parameter(std::string_view address) {
     return {};
 }
 
-}  // namespace
-
-bool is_adc_address(std::string_view address) {
-    std::size_t pos = 0;
-    skip_blanks(address, pos);
-    return starts_with_scheme(address, pos, "adc") || starts_with_scheme(address, pos, "adcs");
+// An ADC hub's port: the digits after the colon, 1 to 65535, for there is no default one.
+void read_adc_port(std::string_view address, std::size_t colon, HubAddress& parsed) {
+    std::uint32_t port = 0;
+    if (colon != std::string_view::npos) {
+        for (std::size_t at = colon + 1; at < address.size() && address[at] >= '0' && address[at] <= '9'; ++at)
+            port = std::min(port * 10 + static_cast<std::uint32_t>(address[at] - '0'), kHighestPort + 1);
+    }
+    if (port == 0)
+        parsed.error = "The address has no port: ADC hubs have no default one";
+    else if (port > kHighestPort)
+        parsed.error = "The address's port is above 65535";
+    parsed.port = parsed.error.empty() ? static_cast<std::uint16_t>(port) : 0;
 }
 
+}  // namespace
+
 HubAddress parse_hub_address(std::string_view address) {
-    // The address field ends at its NUL, whatever the caller's view holds.
-    address = address.substr(0, address.find('\0'));
+    address = up_to_nul(address);
     std::size_t pos = 0;
     skip_blanks(address, pos);
     HubAddress parsed;
-    if (is_adc_address(address)) {
-        parsed.protocol = HubProtocol::Adc;
-        parsed.tls = starts_with_scheme(address, pos, "adcs");
-        pos += parsed.tls ? 7 : 6;
-        const std::size_t host_end = address.find_first_of(":/", pos);
-        parsed.host = std::string(address.substr(pos, host_end == std::string_view::npos ? address.npos : host_end - pos));
-        if (parsed.tls) parsed.key_print = key_print_parameter(address.substr(pos));
-        std::size_t digits = host_end == std::string_view::npos || address[host_end] != ':' ? address.size() : host_end + 1;
-        parsed.port = static_cast<std::uint16_t>(read_decimal(address, digits) & 0xFFFFu);
-        if (parsed.port == 0) parsed.error = "The address has no port: ADC hubs have no default one";
-        return parsed;
-    }
-    parsed.tls = starts_with_scheme(address, pos, "nmdcs");
-    if (parsed.tls || starts_with_scheme(address, pos, "dchub")) {
-        pos += 7;
+    if (const Scheme* scheme = scheme_at(address, pos)) {
+        parsed.protocol = scheme->protocol;
+        parsed.tls = scheme->tls;
+        pos += scheme->name.size() + 2;
         if (pos < address.size() && address[pos] == '/') ++pos;
     }
     skip_blanks(address, pos);
-    const std::size_t host_end = address.find_first_of(parsed.tls ? ":/" : ":", pos);
+    // Only a plain NMDC host keeps a "/": the other schemes end it there, before the parameters.
+    const bool slash_ends_host = parsed.tls || parsed.protocol == HubProtocol::Adc;
+    const std::size_t host_end = address.find_first_of(slash_ends_host ? ":/" : ":", pos);
     parsed.host = std::string(address.substr(pos, host_end == std::string_view::npos ? address.npos : host_end - pos));
     if (parsed.tls) parsed.key_print = key_print_parameter(address.substr(pos));
     const std::size_t colon = host_end != std::string_view::npos && address[host_end] == ':' ? host_end : address.npos;
-    if (colon != std::string_view::npos) {
+    if (parsed.protocol == HubProtocol::Adc) {
+        read_adc_port(address, colon, parsed);
+    } else if (colon != std::string_view::npos) {
         std::size_t digits = colon + 1;
         parsed.port = static_cast<std::uint16_t>(read_decimal(address, digits) & 0xFFFFu);
     }
     return parsed;
+}
+
+bool is_adc_address(std::string_view address) {
+    address = up_to_nul(address);
+    std::size_t pos = 0;
+    skip_blanks(address, pos);
+    const Scheme* scheme = scheme_at(address, pos);
+    return scheme != nullptr && scheme->protocol == HubProtocol::Adc;
 }
 
 }  // namespace hw

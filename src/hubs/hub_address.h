@@ -6,6 +6,9 @@
 // "nmdcs://" in any case in place of "dchub://" asks for TLS; the host then also
 // ends at a "/", and a "kp=" parameter after the "?" gives the key print the
 // hub's certificate must have ("nmdcs://host:411/?kp=SHA256/<base32>").
+// "adc://host:port" and "adcs://host:port[/?kp=...]" name ADC hubs the same
+// way (adcs with TLS, as nmdcs); their host ends at ":" or "/", and as ADC
+// hubs have no default port, the port must be written (1 to 65535).
 
 #include <cstdint>
 #include <string>

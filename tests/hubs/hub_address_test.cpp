@@ -14,7 +14,12 @@ struct AddressCase {
     std::uint16_t port;
     bool tls = false;
     std::string key_print = {};
+    HubProtocol protocol = HubProtocol::Nmdc;
+    std::string error = {};
 };
+
+constexpr HubProtocol kAdc = HubProtocol::Adc;
+const std::string kNoPort = "The address has no port: ADC hubs have no default one";
 
 TEST(HubAddress, ParsesEveryForm) {
     const AddressCase cases[] = {
@@ -42,6 +47,28 @@ TEST(HubAddress, ParsesEveryForm) {
         {"TLS key print among parameters", "nmdcs://hub:5/?x=1&kp=SHA256/Q&y=2", "hub", 5, true, "SHA256/Q"},
         {"TLS without a key print", "nmdcs://hub:5/?x=1", "hub", 5, true},
         {"a key print needs TLS", "dchub://hub:5/?kp=SHA256/Q", "hub", 5},
+        {"ADC", "adc://10.0.0.5:1511", "10.0.0.5", 1511, false, {}, kAdc},
+        {"ADC scheme in capitals, blanks around", " \tADC:// hub:2", "hub", 2, false, {}, kAdc},
+        {"ADC host ends at a slash", "adc://hub:7/path", "hub", 7, false, {}, kAdc},
+        {"ADC highest port", "adc://hub:65535", "hub", 65535, false, {}, kAdc},
+        {"ADC has no default port", "adc://hub", "hub", 0, false, {}, kAdc, kNoPort},
+        {"ADC colon without digits", "adc://hub:/x", "hub", 0, false, {}, kAdc, kNoPort},
+        {"ADC port 0", "adc://hub:0", "hub", 0, false, {}, kAdc, kNoPort},
+        {"ADC slash before the port", "adc://hub/:5", "hub", 0, false, {}, kAdc, kNoPort},
+        {"ADC port beyond 16 bits", "adc://hub:70000", "hub", 0, false, {}, kAdc,
+         "The address's port is above 65535"},
+        {"ADC port beyond 32 bits", "adc://hub:4294967296", "hub", 0, false, {}, kAdc,
+         "The address's port is above 65535"},
+        {"ADC key print needs TLS", "adc://hub:5/?kp=SHA256/Q", "hub", 5, false, {}, kAdc},
+        {"ADC over TLS", "adcs://hub.example:4111", "hub.example", 4111, true, {}, kAdc},
+        {"ADC over TLS, mixed case", "AdCs://hub:5", "hub", 5, true, {}, kAdc},
+        {"ADC over TLS with a key print", "adcs://hub:5/?kp=SHA256/ABC234", "hub", 5, true, "SHA256/ABC234",
+         kAdc},
+        {"ADC over TLS, key print but no port", "adcs://hub/?kp=SHA256/ABC", "hub", 0, true, "SHA256/ABC", kAdc,
+         kNoPort},
+        {"ADC field ends at its NUL", std::string("adc://h\0:5", 10), "h", 0, false, {}, kAdc, kNoPort},
+        {"\"adc\" without its slash is a host", "adc:5", "adc", 5},
+        {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +77,9 @@ TEST(HubAddress, ParsesEveryForm) {
         EXPECT_EQ(parsed.port, c.port);
         EXPECT_EQ(parsed.tls, c.tls);
         EXPECT_EQ(parsed.key_print, c.key_print);
+        EXPECT_EQ(parsed.protocol, c.protocol);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(is_adc_address(c.address), c.protocol == HubProtocol::Adc);
     }
 }
 
