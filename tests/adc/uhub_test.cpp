@@ -2,13 +2,12 @@
 // operator account for the bot and a registered user.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <memory>
 #include <vector>
 
 #include "support/adc_test_client.h"
-#include "support/child_process.h"
+#include "support/tls_forwarder.h"
 #include "support/uhub_process.h"
 #include "support/wait_until.h"
 
@@ -88,36 +87,12 @@ TEST_F(RealAdcHub, ATakenNickIsRefused) {
     EXPECT_TRUE(second.wait_for_event("drop Nickname is already in use")) << hub_->log();
 }
 
-// Plain TCP on a loopback port carried over TLS to the hub (socat), until the
-// session has TLS of its own.
-class TlsForwarder {
-public:
-    TlsForwarder(const test::TempFolder& folder, std::uint16_t hub_port) : port_(test::free_port()) {
-        pid_ =
-            test::spawn_with_output("/usr/bin/socat",
-                                    {"TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork",
-                                     "OPENSSL:127.0.0.1:" + std::to_string(hub_port) + ",verify=0"},
-                                    folder.file("socat.log"));
-    }
-    ~TlsForwarder() {
-        if (pid_ < 0) return;
-        ::kill(pid_, SIGTERM);
-        test::wait_status(pid_);
-    }
-    bool started() const { return pid_ >= 0 && test::wait_until_accepting(port_); }
-    std::uint16_t port() const { return port_; }
-
-private:
-    std::uint16_t port_;
-    pid_t pid_ = -1;
-};
-
 TEST(RealAdcHubOverTls, TheBotLogsInThroughTlsWithACertificateMadeForTheTest) {
     if (!UhubProcess::installed()) GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
     UhubProcess hub("TLS Hub", {{"op", "bot", "secret"}}, UhubProcess::Transport::Tls);
     ASSERT_TRUE(hub.wait_until_listening()) << hub.log();
     test::TempFolder folder;
-    TlsForwarder tls(folder, hub.port());
+    test::TlsForwarder tls(folder, hub.port());
     ASSERT_TRUE(tls.started()) << test::read_file_bytes(folder.file("socat.log"));
 
     AdcTestClient bot(tls.port(), login("bot", "secret"));
