@@ -1,14 +1,16 @@
 // The bridge end to end: real hub workers on loopback sockets against scripted
 // hubs. Not a Google Benchmark: one run per invocation, figures printed.
 //
-//   hubweaver_bench_end_to_end relay  SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls]
+//   hubweaver_bench_end_to_end relay  SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls|adc]
 //       lines spread over the source hubs at the given rate; every destination
 //       may be flooded; with "tls" every hub is reached over TLS (a TLS
-//       listener in front of each scripted hub). Reports the relay latency from the source hub's send to
+//       listener in front of each scripted hub); with "adc" every hub is a
+//       scripted ADC hub. Reports the relay latency from the source hub's send to
 //       the destination hub's receipt (p50, p99), lines delivered per second,
 //       worker CPU time per delivered line and peak RSS.
-//   hubweaver_bench_end_to_end idle   HUBS SECONDS
-//       HUBS connected idle hubs; worker CPU time as a share of one core.
+//   hubweaver_bench_end_to_end idle   HUBS SECONDS [adc]
+//       HUBS connected idle hubs (scripted ADC hubs with "adc"); worker CPU
+//       time as a share of one core.
 //   hubweaver_bench_end_to_end memory CONFIGURED CONNECTED
 //       CONFIGURED hub records of which CONNECTED are connected; peak RSS.
 
@@ -31,7 +33,9 @@
 #include "relay/hub_prefix.h"
 #include "platform/socket.h"
 #include "support/bench_figures.h"
+#include "adc/message.h"
 #include "support/live_bridge.h"
+#include "support/scripted_adc_hub.h"
 #include "support/scripted_hub.h"
 #include "support/tls_front_end.h"
 #include "support/wait_until.h"
@@ -84,7 +88,23 @@ long peak_rss_kb() {
     return usage.ru_maxrss;
 }
 
-int run_relay(int sources, int destinations, double rate, double seconds, bool tls) {
+enum class Transport { Plain, Tls, Adc };
+
+Transport transport_named(int argc, char** argv, int index) {
+    const std::string name = argc > index ? argv[index] : "";
+    return name == "tls" ? Transport::Tls : name == "adc" ? Transport::Adc : Transport::Plain;
+}
+
+// The scripted ADC hubs do not send the bot's chat back to it, as the NMDC ones here do not.
+test::HubScript adc_script(test::HubResponder more = {}) {
+    test::AdcHubPlan plan;
+    plan.echo_chat = false;
+    return test::adc_login_script(plan, std::move(more));
+}
+
+int run_relay(int sources, int destinations, double rate, double seconds, Transport transport) {
+    const bool tls = transport == Transport::Tls;
+    const bool adc = transport == Transport::Adc;
     const auto lines = static_cast<std::size_t>(rate * seconds);
     std::vector<Clock::time_point> sent_at(lines);
     std::mutex receipts_lock;
@@ -98,23 +118,29 @@ int run_relay(int sources, int destinations, double rate, double seconds, bool t
     std::unique_ptr<test::TestCertificate> certificate = tls ? std::make_unique<test::TestCertificate>() : nullptr;
     std::vector<std::unique_ptr<test::TlsFrontEnd>> tls_fronts;
     const auto address_of = [&](const test::ScriptedHub& hub) {
+        if (adc) return "adc://" + hub.address();
         if (!tls) return hub.address();
         tls_fronts.push_back(std::make_unique<test::TlsFrontEnd>(*certificate, hub.port()));
         return tls_fronts.back()->address();
     };
     for (int i = 0; i < sources; ++i) {
-        source_hubs.push_back(std::make_unique<test::ScriptedHub>(test::login_script("S" + std::to_string(i))));
+        source_hubs.push_back(std::make_unique<test::ScriptedHub>(adc ? adc_script()
+                                                                      : test::login_script("S" + std::to_string(i))));
         add_hub(bench, address_of(*source_hubs.back()), hub_flag::kGet | hub_flag::kChecked, "S" + std::to_string(i));
     }
     for (int i = 0; i < destinations; ++i) {
-        test::HubScript script = test::login_script("D" + std::to_string(i), [&](std::size_t, std::string_view command) {
+        const auto take_receipt = [&](std::size_t, std::string_view command) {
             const auto now = Clock::now();
+            // An ADC message's spaces are escaped.
+            const std::string text = adc ? adc::unescape(command.substr(0, command.find('\n'))).value_or("")
+                                         : std::string(command);
             std::lock_guard guard(receipts_lock);
-            for (std::size_t seq : bench::line_numbers(command)) {
+            for (std::size_t seq : bench::line_numbers(text)) {
                 if (seq < lines) latencies_us.push_back(std::chrono::duration<double, std::micro>(now - sent_at[seq]).count());
             }
             return std::string();
-        });
+        };
+        test::HubScript script = adc ? adc_script(take_receipt) : test::login_script("D" + std::to_string(i), take_receipt);
         script.broadcast_chat = false;
         destination_hubs.push_back(std::make_unique<test::ScriptedHub>(std::move(script)));
         add_hub(bench, address_of(*destination_hubs.back()), hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked,
@@ -126,12 +152,16 @@ int run_relay(int sources, int destinations, double rate, double seconds, bool t
         std::_Exit(1);
     }
 
+    if (adc) {
+        for (auto& source : source_hubs) source->broadcast("BINF AAAD NIalice\n");
+    }
     const std::uint64_t cpu_before = worker_cpu_ns();
     const auto start = Clock::now();
     for (std::size_t seq = 0; seq < lines; ++seq) {
         const auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(seq) / rate));
         std::this_thread::sleep_until(due);
-        const std::string line = bench::numbered_line("alice", seq, "of the run");
+        std::string line = bench::numbered_line("alice", seq, "of the run");
+        if (adc) line = "BMSG AAAD " + adc::escape(line.substr(8, line.size() - 9)) + "\n";
         {
             std::lock_guard guard(receipts_lock);
             sent_at[seq] = Clock::now();
@@ -150,7 +180,7 @@ int run_relay(int sources, int destinations, double rate, double seconds, bool t
 
     std::lock_guard guard(receipts_lock);
     std::printf("relay: %d sources, %d destinations, %.0f lines/s offered for %.1f s%s\n", sources, destinations,
-                rate, seconds, tls ? ", over TLS" : "");
+                rate, seconds, tls ? ", over TLS" : adc ? ", ADC hubs" : "");
     std::printf("  delivered %zu of %zu lines (%.0f lines/s)\n", latencies_us.size(), expected,
                 static_cast<double>(latencies_us.size()) / elapsed);
     std::printf("  latency p50 %.0f us, p99 %.0f us\n", bench::percentile(latencies_us, 0.50), bench::percentile(latencies_us, 0.99));
@@ -163,10 +193,10 @@ int run_relay(int sources, int destinations, double rate, double seconds, bool t
 
 // `configured` hub records, the first `connected` of them checked and connected
 // to one scripted hub (which takes any number of connections).
-void connect_hubs(int configured, int connected, test::ScriptedHub& hub) {
+void connect_hubs(int configured, int connected, test::ScriptedHub& hub, bool adc = false) {
     test::LiveBridge& bench = new_bridge();
     for (int i = 0; i < configured; ++i) {
-        add_hub(bench, i < connected ? hub.address() : "10.0.0." + std::to_string(i % 250),
+        add_hub(bench, i < connected ? (adc ? "adc://" : "") + hub.address() : "10.0.0." + std::to_string(i % 250),
                 i < connected ? hub_flag::kChecked : 0, "H" + std::to_string(i));
     }
     bench.workers.connect_all_checked();
@@ -176,18 +206,19 @@ void connect_hubs(int configured, int connected, test::ScriptedHub& hub) {
     }
 }
 
-int run_idle(int hubs, double seconds) {
-    test::HubScript script = test::login_script("Idle");
+int run_idle(int hubs, double seconds, bool adc) {
+    test::HubScript script = adc ? adc_script() : test::login_script("Idle");
     script.broadcast_chat = false;
     auto* hub = new test::ScriptedHub(std::move(script));
-    connect_hubs(hubs, hubs, *hub);
+    connect_hubs(hubs, hubs, *hub, adc);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // logins settle
     const std::uint64_t before = worker_cpu_ns();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double elapsed_ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     const double share = static_cast<double>(worker_cpu_ns() - before) / elapsed_ns;
-    std::printf("idle: %d connected hubs for %.1f s: workers use %.3f%% of one core\n", hubs, seconds, share * 100.0);
+    std::printf("idle: %d connected %shubs for %.1f s: workers use %.3f%% of one core\n", hubs, adc ? "ADC " : "",
+                seconds, share * 100.0);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -210,13 +241,16 @@ int main(int argc, char** argv) {
     hw::platform::raise_descriptor_limit();
     if (mode == "relay") {
         return hw::run_relay(static_cast<int>(number(2, 1)), static_cast<int>(number(3, 1)), number(4, 100), number(5, 5),
-                             argc > 6 && std::string(argv[6]) == "tls");
+                             hw::transport_named(argc, argv, 6));
     }
-    if (mode == "idle") return hw::run_idle(static_cast<int>(number(2, 100)), number(3, 10));
+    if (mode == "idle") {
+        return hw::run_idle(static_cast<int>(number(2, 100)), number(3, 10),
+                            hw::transport_named(argc, argv, 4) == hw::Transport::Adc);
+    }
     if (mode == "memory") return hw::run_memory(static_cast<int>(number(2, 1000)), static_cast<int>(number(3, 100)));
     std::fprintf(stderr,
-                 "usage: %s relay SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls]\n"
-                 "       %s idle HUBS SECONDS\n"
+                 "usage: %s relay SOURCES DESTINATIONS LINES_PER_SECOND SECONDS [tls|adc]\n"
+                 "       %s idle HUBS SECONDS [adc]\n"
                  "       %s memory CONFIGURED CONNECTED\n",
                  argv[0], argv[0], argv[0]);
     return 2;

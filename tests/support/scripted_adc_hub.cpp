@@ -46,7 +46,8 @@ HubScript adc_login_script(AdcHubPlan plan, HubResponder more) {
             } else {
                 reply = "ISTA 223 Password\\sis\\swrong\n";
             }
-        } else if (message && message->type == adc::MessageType::Broadcast && message->command == "MSG") {
+        } else if (plan.echo_chat && message && message->type == adc::MessageType::Broadcast &&
+                   message->command == "MSG") {
             reply = std::string(command);
         }
         if (more) reply += more(connection, command);

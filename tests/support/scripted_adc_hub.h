@@ -17,6 +17,7 @@ struct AdcHubPlan {
     std::string password;  // empty: no password challenge
     std::string bot_type;  // the CT the hub gives the bot ("4": operator); empty: none
     std::string user_list = "BINF AAAC CT5 NIHub-Security\n";  // the others, before the bot
+    bool echo_chat = true;  // the bot's chat comes back to it, as real hubs do
 };
 
 // The password challenge the hub sends: Base32 of the bytes "challenge!".
