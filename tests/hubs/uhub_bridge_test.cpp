@@ -99,5 +99,33 @@ TEST_F(UhubBridge, AnAdcsHubAndAPlainHub) {
     EXPECT_TRUE(alice.wait_for_event("chat <bot> " + nmdc_hub.prefix.str() + ": <carol> and back")) << uhub_->log();
 }
 
+// Two records reach the same ADC hub under two nicks: what the bot relays into
+// one comes back on the other, one more "<nick>" deeper each round, until one
+// record gives way.
+TEST_F(UhubBridge, AnAdcHubReachedThroughTwoRecordsLosesOneOfThem) {
+    start_uhub(UhubProcess::Transport::Plain);
+    test::ScriptedHub source(test::login_script("S"));
+    add(source.address(), "Src");
+    const std::string address = "adc://127.0.0.1:" + std::to_string(uhub_->port());
+    Hub& first = add(address, "X1", "secret");
+    Hub& second = add(address, "X2");
+    second.settings.nick.assign("guest2");
+    for (Hub* hub : {&first, &second}) hub->settings.flags.fetch_or(hub_flag::kCanFlood);
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(live_.wait_for_state(first, hub_state::kOperator)) << uhub_->log();
+    ASSERT_TRUE(live_.wait_for_state(second, hub_state::kNormalUser)) << uhub_->log();
+
+    source.broadcast("<alice> round and round|");
+    ASSERT_TRUE(test::wait_until([&] { return !first.worker_running.load() || !second.worker_running.load(); },
+                                 std::chrono::seconds(20)))
+        << uhub_->log();
+    Hub& disabled = first.worker_running.load() ? second : first;
+    Hub& kept = &disabled == &first ? second : first;
+    EXPECT_FALSE(disabled.settings.has_flag(hub_flag::kChecked));
+    EXPECT_TRUE(kept.settings.has_flag(hub_flag::kChecked));
+    EXPECT_TRUE(is_logged_in(kept.load_state()));
+    EXPECT_TRUE(source.wait_for_received(0, "Multiple instances detected, one instance of this hub is now disabled|"));
+}
+
 }  // namespace
 }  // namespace hw
