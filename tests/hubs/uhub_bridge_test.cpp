@@ -124,7 +124,7 @@ TEST_F(UhubBridge, AnAdcHubReachedThroughTwoRecordsLosesOneOfThem) {
     EXPECT_FALSE(disabled.settings.has_flag(hub_flag::kChecked));
     EXPECT_TRUE(kept.settings.has_flag(hub_flag::kChecked));
     EXPECT_TRUE(is_logged_in(kept.load_state()));
-    EXPECT_TRUE(source.wait_for_received(0, "Multiple instances detected, one instance of this hub is now disabled|"));
+    EXPECT_EQ(live_.window.texts(test::RecordingWindow::Kind::UncheckHubItem).size(), 1u);
 }
 
 }  // namespace
