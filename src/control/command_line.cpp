@@ -56,7 +56,9 @@ struct HubOptions {
             CLI::Option* on = command.add_flag(pair.on, flags[k][1], pair.what);
             command.add_flag(pair.off, flags[k][0])->excludes(on);
         }
-        command.add_option("--encoding", encoding, "the hub's text encoding (UTF-8, Windows-1251, ...)")
+        command
+            .add_option("--encoding", encoding,
+                        "the hub's text encoding (UTF-8, Windows-1251, ...; an ADC hub's is UTF-8)")
             ->type_name("NAME");
     }
 

@@ -1,6 +1,7 @@
 #include "control/hub_operations.h"
 
 #include "core/global_state.h"
+#include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
 #include "relay/hub_prefix.h"
 
@@ -21,7 +22,7 @@ HubEditorFields editor_fields_of(const Hub& hub) {
     const HubSettings& s = hub.settings;
     return HubEditorFields{s.nick.str(),          s.password.str(),        s.prefix_text.str(),
                            s.ignored_nicks.str(), s.forbidden_words.str(), s.flags.load() & kEditorFlagBits,
-                           hub_encoding(s)};
+                           hub_text_encoding(s)};
 }
 
 std::string unknown_encoding_problem(std::string_view name) {
@@ -29,6 +30,17 @@ std::string unknown_encoding_problem(std::string_view name) {
     for (const EncodingInfo& info : hub_encodings())
         names += (names.empty() ? "" : ", ") + std::string(info.name);
     return "encoding '" + std::string(name) + "' is not one of " + names;
+}
+
+HubEncoding hub_text_encoding(const HubSettings& settings) {
+    const bool adc = settings.address.read([](std::string_view address) { return is_adc_address(address); });
+    return adc ? HubEncoding::Utf8 : hub_encoding(settings);
+}
+
+std::string encoding_problem(std::string_view address, HubEncoding encoding) {
+    if (encoding == HubEncoding::Utf8 || !is_adc_address(address)) return {};
+    return "an ADC hub's encoding is " + std::string(encoding_info(HubEncoding::Utf8).name) +
+           " and cannot be changed";
 }
 
 bool addresses_match(std::string_view a, std::string_view b) {
@@ -85,7 +97,8 @@ void store_hub_fields(GlobalState& state, Hub& hub, const HubEditorFields& field
     while (!s.flags.compare_exchange_weak(
         flags, (flags & ~kEditorFlagBits) | (fields.flag_bits & kEditorFlagBits))) {
     }
-    if (fields.encoding != hub_encoding(s)) set_hub_encoding(s, fields.encoding);
+    const HubEncoding encoding = is_adc_address(s.address.str()) ? HubEncoding::Utf8 : fields.encoding;
+    if (encoding != hub_encoding(s)) set_hub_encoding(s, encoding);
     compute_hub_prefix(state.settings, hub);
 }
 

@@ -43,6 +43,12 @@ HubEditorFields editor_fields_of(const Hub& hub);
 // Why a name is not an encoding, naming the field and every known name.
 std::string unknown_encoding_problem(std::string_view name);
 
+// The encoding a hub's text is in: an ADC hub's is UTF-8 by definition, whatever
+// its record holds; any other hub's is its record's (hub_encoding).
+HubEncoding hub_text_encoding(const HubSettings& settings);
+// Why a hub with that address cannot be given that encoding, or empty.
+std::string encoding_problem(std::string_view address, HubEncoding encoding);
+
 // Addresses compare with bit 0x20 set in every byte from 0x41 up, so ASCII
 // letters match in either case (and so do "[" and "{", "\" and "|", "]" and "}").
 bool addresses_match(std::string_view a, std::string_view b);
@@ -62,7 +68,8 @@ struct StoredHub {
 // A connected hub keeps its connection.
 StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields);
 
-// Stores the fields into that hub, as "Add / &Update" stores them into a hub it found.
+// Stores the fields into that hub, as "Add / &Update" stores them into a hub it
+// found. An ADC hub is given UTF-8 whatever encoding the fields hold.
 void store_hub_fields(GlobalState& state, Hub& hub, const HubEditorFields& fields);
 
 // Assigns the text (cut to the field) only when it differs from the field's, so

@@ -194,7 +194,7 @@ Reply RequestHandler::list_hubs(const Request& r) {
         const HubSettings& s = hub.settings;
         const std::uint32_t flags = s.flags.load();
         const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
-        const std::string encoding(encoding_info(hub_encoding(s)).name);
+        const std::string encoding(encoding_info(hub_text_encoding(s)).name);
         json entry = {{"alias", utf8(s.alias.str())},
                       {"address", utf8(s.address.str())},
                       {"hub_name", utf8(s.hub_name.str())},
@@ -215,8 +215,10 @@ Reply RequestHandler::list_hubs(const Request& r) {
 
 namespace {
 
-// The change's texts and bits laid over the editor's fields; problems name the field.
-void apply_change(const HubChange& change, HubEditorFields& fields, std::vector<std::string>& problems) {
+// The change's texts and bits laid over the editor's fields of the hub with that
+// address; problems name the field.
+void apply_change(const HubChange& change, std::string_view address, HubEditorFields& fields,
+                  std::vector<std::string>& problems) {
     if (change.nick) {
         fields.nick = field_bytes(*change.nick, "nick", decltype(HubSettings::nick)::max_length, problems);
         if (fields.nick.find_first_of(" $|") != std::string::npos)
@@ -229,10 +231,13 @@ void apply_change(const HubChange& change, HubEditorFields& fields, std::vector<
         fields.prefix_text = field_bytes(*change.prefix_text, "prefix",
                                          decltype(HubSettings::prefix_text)::max_length, problems);
     if (change.encoding) {
-        if (const std::optional<HubEncoding> encoding = encoding_named(*change.encoding))
+        const std::optional<HubEncoding> encoding = encoding_named(*change.encoding);
+        const std::string problem =
+            encoding ? encoding_problem(address, *encoding) : unknown_encoding_problem(*change.encoding);
+        if (problem.empty())
             fields.encoding = *encoding;
         else
-            problems.push_back(unknown_encoding_problem(*change.encoding));
+            problems.push_back(problem);
     }
     fields.flag_bits =
         (fields.flag_bits | (change.set_flags & kEditorFlagBits)) & ~(change.clear_flags & kEditorFlagBits);
@@ -257,7 +262,7 @@ Reply RequestHandler::add_hub(const Request& r) {
         field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
     if (r.hub.empty()) problems.push_back("address is empty");
     HubEditorFields fields = default_editor_fields();
-    apply_change(r.change, fields, problems);
+    apply_change(r.change, address, fields, problems);
     std::string alias;
     if (r.change.alias)
         alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
@@ -284,7 +289,7 @@ Reply RequestHandler::set_hub(const Request& r) {
     if (hub == nullptr) return reply;
     std::vector<std::string> problems;
     HubEditorFields fields = editor_fields_of(*hub);
-    apply_change(r.change, fields, problems);
+    apply_change(r.change, hub->settings.address.str(), fields, problems);
     std::string alias;
     if (r.change.alias)
         alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);

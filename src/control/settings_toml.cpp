@@ -16,6 +16,7 @@
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
 #include "core/settings_file.h"
+#include "hubs/hub_address.h"
 #include "relay/hub_prefix.h"
 
 namespace hw {
@@ -137,10 +138,13 @@ void write_hub(TomlWriter& w, const HubSettings& s, bool with_passwords) {
     w.put_text("prefix-text", s.prefix_text.str());
     const std::uint32_t flags = s.flags.load();
     for (const auto& [key, bit] : kHubFlagKeys) w.put(key, (flags & bit) != 0);
-    // An encoding value this program does not know stays among the kept bits.
+    // An encoding value this program does not know stays among the kept bits; an
+    // ADC hub's is UTF-8 whatever its record holds, as the bridge speaks it.
+    const HubEncoding encoding = hub_text_encoding(s);
     const bool known_encoding =
-        (flags & kEncodingMask) >> kEncodingShift == static_cast<std::uint32_t>(hub_encoding(s));
-    if (known_encoding) w.put("encoding", encoding_info(hub_encoding(s)).name);
+        is_adc_address(s.address.str()) ||
+        (flags & kEncodingMask) >> kEncodingShift == static_cast<std::uint32_t>(encoding);
+    if (known_encoding) w.put("encoding", encoding_info(encoding).name);
     w.put_kept_bits("kept-flag-bits", flags, kNamedHubFlagBits | (known_encoding ? kEncodingMask : 0));
     w.put_array("ignored-nicks", lines_of(s.ignored_nicks.str()));
     w.put_array("forbidden-words", lines_of(s.forbidden_words.str()));
@@ -350,16 +354,20 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
         const std::optional<std::string_view> name = node->value_exact<std::string_view>();
         if (!name)
             reader.problem(*node, "encoding must be a text");
-        else if (const std::optional<HubEncoding> encoding = encoding_named(*name))
-            flags |= std::uint32_t{static_cast<std::uint8_t>(*encoding)} << kEncodingShift;
-        else
+        else if (const std::optional<HubEncoding> encoding = encoding_named(*name); !encoding)
             reader.problem(*node, unknown_encoding_problem(*name));
+        else if (const std::string problem = encoding_problem(s.address.str(), *encoding); !problem.empty())
+            reader.problem(*node, problem);
+        else
+            flags |= std::uint32_t{static_cast<std::uint8_t>(*encoding)} << kEncodingShift;
     }
     std::uint32_t kept = 0;
     if (reader.find("kept-flag-bits") != nullptr && reader.number("kept-flag-bits", 0xFFFFFFFFu, kept) &&
         (kept & named) != 0)
         reader.problem(*reader.find("kept-flag-bits"), "kept-flag-bits must leave the named bits clear");
     s.flags.store(flags | (kept & ~named));
+    // An ADC hub's text is UTF-8, whether the file says so or not.
+    if (is_adc_address(s.address.str())) set_hub_encoding(s, HubEncoding::Utf8);
     reader.lines("ignored-nicks", s.ignored_nicks);
     reader.lines("forbidden-words", s.forbidden_words);
 }

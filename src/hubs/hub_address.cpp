@@ -64,10 +64,9 @@ std::string key_print_parameter(std::string_view address) {
 // An ADC hub's port: the digits after the colon, 1 to 65535, for there is no default one.
 void read_adc_port(std::string_view address, std::size_t colon, HubAddress& parsed) {
     std::uint32_t port = 0;
-    if (colon != std::string_view::npos) {
-        for (std::size_t at = colon + 1; at < address.size() && address[at] >= '0' && address[at] <= '9'; ++at)
-            port = std::min(port * 10 + static_cast<std::uint32_t>(address[at] - '0'), kHighestPort + 1);
-    }
+    std::size_t at = colon == std::string_view::npos ? address.size() : colon + 1;
+    for (; at < address.size() && address[at] >= '0' && address[at] <= '9'; ++at)
+        port = std::min(port * 10 + static_cast<std::uint32_t>(address[at] - '0'), kHighestPort + 1);
     if (port == 0)
         parsed.error = "The address has no port: ADC hubs have no default one";
     else if (port > kHighestPort)
@@ -92,9 +91,11 @@ HubAddress parse_hub_address(std::string_view address) {
     // Only a plain NMDC host keeps a "/": the other schemes end it there, before the parameters.
     const bool slash_ends_host = parsed.tls || parsed.protocol == HubProtocol::Adc;
     const std::size_t host_end = address.find_first_of(slash_ends_host ? ":/" : ":", pos);
-    parsed.host = std::string(address.substr(pos, host_end == std::string_view::npos ? address.npos : host_end - pos));
+    parsed.host =
+        std::string(address.substr(pos, host_end == std::string_view::npos ? address.npos : host_end - pos));
     if (parsed.tls) parsed.key_print = key_print_parameter(address.substr(pos));
-    const std::size_t colon = host_end != std::string_view::npos && address[host_end] == ':' ? host_end : address.npos;
+    const std::size_t colon =
+        host_end != std::string_view::npos && address[host_end] == ':' ? host_end : address.npos;
     if (parsed.protocol == HubProtocol::Adc) {
         read_adc_port(address, colon, parsed);
     } else if (colon != std::string_view::npos) {

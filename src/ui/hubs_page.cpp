@@ -11,6 +11,7 @@
 #include "control/hub_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "hubs/hub_address.h"
 #include "hubs/status_line.h"
 #include "ui/clickable_label.h"
 #include "ui/control_placer.h"
@@ -83,6 +84,7 @@ HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
     fill_editor(default_editor_fields());
 
     connect(flag_boxes_[5], &QCheckBox::toggled, prefix_text_, &QLineEdit::setEnabled);
+    connect(address_, &QLineEdit::textChanged, this, &HubsPage::follow_address_kind);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) { on_selection_changed(selected); });
     connect(list_, &QListWidget::itemChanged, this, &HubsPage::on_item_changed);
@@ -148,7 +150,20 @@ void HubsPage::fill_editor(const HubEditorFields& fields) {
     forbidden_words_->set_bytes(fields.forbidden_words);
     for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked((fields.flag_bits & (1u << bit)) != 0);
     prefix_text_->setEnabled((fields.flag_bits & hub_flag::kPrefixText) != 0);
+    adc_address_ = false;
+    encoding_->setEnabled(true);
     encoding_->setCurrentIndex(encoding_index(fields.encoding));
+    follow_address_kind();
+}
+
+// An ADC hub's text is UTF-8 by definition: its encoding cannot be chosen.
+void HubsPage::follow_address_kind() {
+    const bool adc = is_adc_address(bytes_from_text(address_->text()));
+    if (adc == adc_address_) return;
+    adc_address_ = adc;
+    if (adc) chosen_encoding_ = encoding_->currentIndex();
+    encoding_->setCurrentIndex(adc ? encoding_index(HubEncoding::Utf8) : chosen_encoding_);
+    encoding_->setEnabled(!adc);
 }
 
 HubEditorFields HubsPage::editor_fields() const {

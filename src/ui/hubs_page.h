@@ -55,6 +55,7 @@ private:
     void on_alias_edited(QListWidgetItem* item, const QString& text);
     void load_editor(const Hub& hub);
     void fill_editor(const HubEditorFields& fields);
+    void follow_address_kind();
     HubEditorFields editor_fields() const;
     void add_or_update();
     void delete_selected();
@@ -71,6 +72,10 @@ private:
     QCheckBox* flag_boxes_[6] = {};   // 400 to 405: flags bits 0 to 5
     QLineEdit* prefix_text_ = nullptr;        // 103
     QComboBox* encoding_ = nullptr;           // 106: the hub's encoding
+    // While the address is an ADC one, the combo shows UTF-8, disabled, and
+    // keeps the row chosen before to show it again when the address changes back.
+    bool adc_address_ = false;
+    int chosen_encoding_ = 0;
     MultiLineEdit* ignored_nicks_ = nullptr;  // 104
     MultiLineEdit* forbidden_words_ = nullptr;  // 105
     QLabel* status_ = nullptr;        // 14

@@ -53,6 +53,46 @@ TEST(StoreHub, AnEmptyAddressStoresNothing) {
     EXPECT_EQ(b.state.hubs.count(), 0u);
 }
 
+// An ADC hub's text is UTF-8: it is stored and shown so whatever the editor
+// or a hand-edited record held; any other hub takes the encoding chosen.
+TEST(StoreHub, AnAdcHubsEncodingIsUtf8) {
+    constexpr std::uint32_t kUnknownEncoding = 0x7700;
+    const struct {
+        const char* address;
+        HubEncoding chosen;
+        HubEncoding stored;
+        HubEncoding shown_for_unknown;  // the record held an encoding value this program does not know
+    } cases[] = {
+        {"adc://hub.example:1511", HubEncoding::Windows1251, HubEncoding::Utf8, HubEncoding::Utf8},
+        {" ADCS://hub.example:1511/?kp=SHA256/Q", HubEncoding::Koi8R, HubEncoding::Utf8, HubEncoding::Utf8},
+        {"adc://hub.example", HubEncoding::Windows1252, HubEncoding::Utf8, HubEncoding::Utf8},  // no port yet
+        {"dchub://hub.example:411", HubEncoding::Koi8R, HubEncoding::Koi8R, HubEncoding::Windows1252},
+        {"nmdcs://hub.example:411", HubEncoding::Windows1250, HubEncoding::Windows1250,
+         HubEncoding::Windows1252},
+        {"adc.example:411", HubEncoding::Windows1251, HubEncoding::Windows1251, HubEncoding::Windows1252},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        test::DefaultBridge b;
+        HubEditorFields fields = default_editor_fields();
+        fields.encoding = c.chosen;
+        Hub* hub = store_hub(b.state, c.address, fields).hub;
+        ASSERT_NE(hub, nullptr);
+        EXPECT_EQ(hub_encoding(hub->settings), c.stored);
+        EXPECT_EQ(hub_text_encoding(hub->settings), c.stored);
+        EXPECT_EQ(encoding_problem(c.address, c.chosen).empty(), c.chosen == c.stored);
+
+        hub->settings.flags.store((hub->settings.flags.load() & ~kEncodingMask) | kUnknownEncoding);
+        EXPECT_EQ(hub_text_encoding(hub->settings), c.shown_for_unknown);
+        EXPECT_EQ(editor_fields_of(*hub).encoding, c.shown_for_unknown);
+        store_hub_fields(b.state, *hub, fields);
+        EXPECT_EQ(hub_encoding(hub->settings), c.stored);
+        EXPECT_EQ(hub->settings.flags.load() & ~kEncodingMask, hub_flag::kChecked | fields.flag_bits);
+    }
+    EXPECT_EQ(encoding_problem("adc://hub.example:1511", HubEncoding::Koi8R),
+              "an ADC hub's encoding is UTF-8 and cannot be changed");
+}
+
 TEST(FindHubs, ByAliasOrAddressFoldedAsAddresses) {
     test::DefaultBridge b;
     Hub* a = store_hub(b.state, "a.example", default_editor_fields()).hub;

@@ -35,8 +35,9 @@ void fill_unusual(GlobalState& state) {
     s.message_format.assign("\x80 \"quoted\" 'single' \\ %[msg]\t\x81\xFF");
     s.ignored_nicks_all.assign("alice\r\nb\xE9la");    // no line end after the last
     s.forbidden_words_all.assign("\r\n\r\nx\ny\r\n");  // empty lines and a lone LF
-    const char* addresses[] = {"dchub://one.example:411", "two.example", "[three]"};
-    for (int k = 0; k < 3; ++k) {
+    const char* addresses[] = {"dchub://one.example:411", "two.example", "[three]",
+                               "adcs://four.example:5/?kp=SHA256/Q"};
+    for (int k = 0; k < 4; ++k) {
         Hub& hub = *state.hubs.create();
         HubSettings& h = hub.settings;
         h.address.assign(addresses[k]);
@@ -45,8 +46,11 @@ void fill_unusual(GlobalState& state) {
         h.nick.assign("bot" + std::to_string(k));
         h.password.assign(k == 2 ? "" : "s3cret\"'");
         h.prefix_text.assign("+me ");
-        // A known encoding (Windows-1250), and one this program does not know (0x77).
-        h.flags = k == 0 ? 0x7F : k == 1 ? 0x0300 | hub_flag::kGet : 0x00807700;
+        // A known encoding (Windows-1250), one this program does not know (0x77), an ADC hub's UTF-8.
+        h.flags = k == 0   ? 0x7F
+                  : k == 1 ? 0x0300 | hub_flag::kGet
+                  : k == 2 ? 0x00807700
+                           : 0x0100 | hub_flag::kSend;
         h.ignored_nicks.assign(k == 0 ? "x\r\n" : "");
         h.forbidden_words.assign(k == 2 ? "w1\r\nw2" : "");
         state.hubs.link_at_tail(hub);
@@ -71,20 +75,34 @@ TEST(SettingsToml, ExportThenImportGivesTheSameFile) {
     }
 }
 
+// An ADC hub's text is UTF-8: it is exported so whatever a hand-edited record
+// holds, and imported so when the file names no encoding.
 TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {
     GlobalState state;
     fill_unusual(state);
+    set_hub_encoding(state.hubs.at(3)->settings, HubEncoding::Windows1251);  // the ADC hub
     const std::string toml = settings_to_toml(state, false);
     EXPECT_NE(toml.find("encoding = 'Windows-1250'"), std::string::npos) << toml;
     EXPECT_NE(toml.find("kept-flag-bits = 8419072"), std::string::npos) << toml;  // the unknown one, kept
-    ImportedSettings imported;
-    ASSERT_EQ(settings_from_toml("[[hub]]\naddress = 'a'\nencoding = 'uTf-8'\nget = true\n", imported),
-              std::vector<std::string>{});
-    GlobalState fresh;
-    apply_defaults(fresh);
-    apply_imported_settings(fresh, imported);
-    ASSERT_EQ(fresh.hubs.count(), 1u);
-    EXPECT_EQ(fresh.hubs.head()->settings.flags.load(), 0x0100u | hub_flag::kGet);
+    EXPECT_NE(toml.find("encoding = 'UTF-8'"), std::string::npos) << toml;
+    EXPECT_EQ(toml.find("encoding = 'Windows-1251'"), std::string::npos) << toml;
+    const struct {
+        std::string toml;
+        std::uint32_t flags;
+    } imports[] = {
+        {"[[hub]]\naddress = 'a'\nencoding = 'uTf-8'\nget = true\n", 0x0100u | hub_flag::kGet},
+        {"[[hub]]\naddress = 'adc://h:5'\nget = true\n", 0x0100u | hub_flag::kGet},
+        {"[[hub]]\naddress = 'adcs://h:5'\nget = true\nkept-flag-bits = 512\n", 0x0100u | hub_flag::kGet},
+    };
+    for (const auto& c : imports) {
+        ImportedSettings imported;
+        ASSERT_EQ(settings_from_toml(c.toml, imported), std::vector<std::string>{}) << c.toml;
+        GlobalState fresh;
+        apply_defaults(fresh);
+        apply_imported_settings(fresh, imported);
+        ASSERT_EQ(fresh.hubs.count(), 1u);
+        EXPECT_EQ(fresh.hubs.head()->settings.flags.load(), c.flags) << c.toml;
+    }
 }
 
 TEST(SettingsToml, PasswordsStayOutUnlessAskedAndAreKeptOnImport) {
@@ -149,6 +167,8 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
          {"line 3: encoding 'Latin-9' is not one of Windows-1252, UTF-8, Windows-1251, Windows-1250, "
           "ISO-8859-2, KOI8-R"}},
         {"[[hub]]\naddress = 'a'\nencoding = 1\n", {"line 3: encoding must be a text"}},
+        {"[[hub]]\naddress = 'adcs://h:5'\nencoding = 'koi8-r'\n",
+         {"line 3: an ADC hub's encoding is UTF-8 and cannot be changed"}},
         {"[[hub]]\naddress = 'a'\nencoding = 'utf-8'\nkept-flag-bits = 256\n",
          {"line 4: kept-flag-bits must leave the named bits clear"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},

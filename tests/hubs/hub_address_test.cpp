@@ -20,6 +20,7 @@ struct AddressCase {
 
 constexpr HubProtocol kAdc = HubProtocol::Adc;
 const std::string kNoPort = "The address has no port: ADC hubs have no default one";
+const std::string kPortTooHigh = "The address's port is above 65535";
 
 TEST(HubAddress, ParsesEveryForm) {
     const AddressCase cases[] = {
@@ -55,17 +56,15 @@ TEST(HubAddress, ParsesEveryForm) {
         {"ADC colon without digits", "adc://hub:/x", "hub", 0, false, {}, kAdc, kNoPort},
         {"ADC port 0", "adc://hub:0", "hub", 0, false, {}, kAdc, kNoPort},
         {"ADC slash before the port", "adc://hub/:5", "hub", 0, false, {}, kAdc, kNoPort},
-        {"ADC port beyond 16 bits", "adc://hub:70000", "hub", 0, false, {}, kAdc,
-         "The address's port is above 65535"},
-        {"ADC port beyond 32 bits", "adc://hub:4294967296", "hub", 0, false, {}, kAdc,
-         "The address's port is above 65535"},
+        {"ADC port beyond 16 bits", "adc://hub:70000", "hub", 0, false, {}, kAdc, kPortTooHigh},
+        {"ADC port beyond 32 bits", "adc://hub:4294967296", "hub", 0, false, {}, kAdc, kPortTooHigh},
         {"ADC key print needs TLS", "adc://hub:5/?kp=SHA256/Q", "hub", 5, false, {}, kAdc},
         {"ADC over TLS", "adcs://hub.example:4111", "hub.example", 4111, true, {}, kAdc},
         {"ADC over TLS, mixed case", "AdCs://hub:5", "hub", 5, true, {}, kAdc},
         {"ADC over TLS with a key print", "adcs://hub:5/?kp=SHA256/ABC234", "hub", 5, true, "SHA256/ABC234",
          kAdc},
-        {"ADC over TLS, key print but no port", "adcs://hub/?kp=SHA256/ABC", "hub", 0, true, "SHA256/ABC", kAdc,
-         kNoPort},
+        {"ADC over TLS, key print but no port", "adcs://hub/?kp=SHA256/ABC", "hub", 0, true, "SHA256/ABC",
+         kAdc, kNoPort},
         {"ADC field ends at its NUL", std::string("adc://h\0:5", 10), "h", 0, false, {}, kAdc, kNoPort},
         {"\"adc\" without its slash is a host", "adc:5", "adc", 5},
         {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0},

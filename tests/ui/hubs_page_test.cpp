@@ -81,6 +81,8 @@ private slots:
     void status_text_shows_only_for_the_selected_hub();
     void encoding_combo_loads_updates_and_keeps_what_it_does_not_know();
     void encoding_combo_overlaps_no_other_control();
+    void encoding_combo_follows_the_typed_address_data();
+    void encoding_combo_follows_the_typed_address();
 };
 
 void HubsPageTest::encoding_combo_loads_updates_and_keeps_what_it_does_not_know() {
@@ -102,6 +104,51 @@ void HubsPageTest::encoding_combo_loads_updates_and_keeps_what_it_does_not_know(
     QCOMPARE(combo.currentIndex(), 0);
     w.press(501);
     QCOMPARE(w.hub(2)->settings.flags.load(), kGetSendChecked | 0x7F00u);
+
+    // An ADC hub whose record was edited by hand to another encoding shows UTF-8 and stores it on Update.
+    w.hub(0)->settings.address.assign("adc://a.example:1511");
+    hw::set_hub_encoding(w.hub(0)->settings, hw::HubEncoding::Windows1251);
+    w.list().setCurrentRow(0);
+    QCOMPARE(combo.currentText(), QStringLiteral("UTF-8"));
+    QVERIFY(!combo.isEnabled());
+    w.press(501);
+    QCOMPARE(hw::hub_encoding(w.hub(0)->settings), hw::HubEncoding::Utf8);
+    QCOMPARE(w.hub(0)->settings.flags.load() & ~hw::kEncodingMask, kGetSendChecked);
+}
+
+void HubsPageTest::encoding_combo_follows_the_typed_address_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("adc");
+    QTest::newRow("adc") << "adc://new.example:1511" << true;
+    QTest::newRow("adcs with a key print, any case") << " ADCS://new.example:5/?kp=SHA256/Q" << true;
+    QTest::newRow("adc without its port yet") << "adc://new.example" << true;
+    QTest::newRow("dchub") << "dchub://new.example:411" << false;
+    QTest::newRow("a host named adc") << "adc.example:411" << false;
+}
+
+// An ADC hub's text is UTF-8: while the address field holds an ADC address the
+// combo shows UTF-8 and is disabled; the encoding chosen before comes back when
+// the address is not an ADC one any more.
+void HubsPageTest::encoding_combo_follows_the_typed_address() {
+    QFETCH(QString, typed);
+    QFETCH(bool, adc);
+    HubsWindow w;
+    auto& combo = *w.t.control<QComboBox>(106);
+    combo.setCurrentIndex(combo.findText(QStringLiteral("KOI8-R")));
+    w.edit(100).clear();
+    QTest::keyClicks(&w.edit(100), typed);
+    const QString shown = adc ? QStringLiteral("UTF-8") : QStringLiteral("KOI8-R");
+    QCOMPARE(combo.currentText(), shown);
+    QCOMPARE(combo.isEnabled(), !adc);
+
+    w.edit(100).setText(QStringLiteral("other.example"));
+    QCOMPARE(combo.currentText(), QStringLiteral("KOI8-R"));
+    QVERIFY(combo.isEnabled());
+
+    w.edit(100).setText(typed);
+    w.press(501);
+    QCOMPARE(w.t.state().hubs.count(), std::size_t{4});
+    QCOMPARE(hw::hub_encoding(w.hub(3)->settings), adc ? hw::HubEncoding::Utf8 : hw::HubEncoding::Koi8R);
 }
 
 // The combo and its label sit in free space: the page's layout is as it was.
