@@ -6,6 +6,7 @@
 #include "console/window_operations.h"
 #include "core/records.h"
 #include "core/text_helpers.h"
+#include "hubs/hub_address.h"
 #include "platform/socket_errors.h"
 
 namespace hw {
@@ -68,6 +69,11 @@ std::string status_line_text(std::uint32_t state, std::uint32_t last_error) {
 
 std::string status_line_of(const Hub& hub) {
     const std::uint32_t state = hub.load_state();
+    if (state == hub_state::kResolveError) {
+        // An address that cannot be connected to says why, as the worker showed it.
+        std::string address_error = parse_hub_address(hub.settings.address.str()).error;
+        if (!address_error.empty()) return address_error;
+    }
     std::string text = status_line_text(state, hub.last_error.load(std::memory_order_relaxed));
     if (has_open_connection(state)) {
         const std::string key_print = hub.tls_key_print.str();

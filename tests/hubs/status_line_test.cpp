@@ -79,5 +79,23 @@ TEST(StatusLine, AnOpenTlsConnectionNamesItsKeyPrint) {
     }
 }
 
+TEST(StatusLine, AnAddressThatCannotBeConnectedToSaysWhy) {
+    const struct {
+        const char* address;
+        const char* text;
+    } cases[] = {
+        {"adc://hub.example", "The address has no port: ADC hubs have no default one"},
+        {"adc://hub.example:70000", "The address's port is above 65535"},
+        {"no-such-host.example:411", "Error resolving hostname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Hub hub;
+        hub.settings.address.assign(c.address);
+        hub.state.store(kResolveError);
+        EXPECT_EQ(status_line_of(hub), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace hw
