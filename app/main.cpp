@@ -13,7 +13,7 @@
 #include "control/command_runner.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
-#include "hubs/headless_bridge.h"
+#include "app/headless_bridge.h"
 #include "platform/broken_pipe.h"
 #include "platform/folder_lock.h"
 #include "platform/socket.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/records.h"
-#include "protocol/lock_to_key.h"
+#include "nmdc/lock_to_key.h"
 
 namespace {
 

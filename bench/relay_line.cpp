@@ -11,7 +11,7 @@
 
 #include "core/defaults.h"
 #include "core/hub_encoding.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "relay/hub_prefix.h"
 #include "relay/relay_line.h"
 #include "relay/text_conversion.h"

@@ -7,7 +7,7 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/text_helpers.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "relay/text_conversion.h"
 
 namespace hw {

@@ -15,7 +15,7 @@
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
 #include "hubs/hub_workers.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "hubs/status_line.h"
 
 namespace hw {

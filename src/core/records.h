@@ -143,7 +143,7 @@ enum class ChatScan : std::uint8_t { CommandStart, OtherCommand, ChatHead, ChatH
 
 // The relay's running count of the chat commands at the end of a queue: their
 // text (after each one's first "> ") in bytes and in pixels, and its LFs. It
-// covers the first `counted` bytes; hubs/send_buffer.cpp keeps it.
+// covers the first `counted` bytes; core/send_buffer.cpp keeps it.
 struct ChatRunTally {
     std::uint32_t counted = 0;
     std::uint32_t run_start = 0;  // where the chat commands at the end begin
@@ -156,7 +156,7 @@ struct ChatRunTally {
 
 // The hub's outgoing queue of protocol commands, each ended by "|". `length`,
 // `bytes` and `tally` are touched only while `lock` (the SendLock) is held;
-// hubs/send_buffer.h holds the operations and the lock rules.
+// core/send_buffer.h holds the operations and the lock rules.
 struct SendBuffer {
     std::mutex lock;
     std::uint32_t length = 0;  // never above 16,383

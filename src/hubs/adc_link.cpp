@@ -1,6 +1,6 @@
 #include "hubs/adc_link.h"
 
-#include "adc/queued_form.h"
+#include "adc/wire_form.h"
 #include "core/records.h"
 #include "protocol/event_intake.h"
 #include "protocol/hub_reply.h"

@@ -4,7 +4,8 @@
 
 #include "core/global_state.h"
 #include "hubs/hub_address.h"
-#include "hubs/send_buffer.h"
+#include "protocol/queued_form.h"
+#include "core/send_buffer.h"
 #include "relay/text_conversion.h"
 
 namespace hw {
@@ -16,16 +17,6 @@ constexpr std::uint32_t kComposeBound = 16382;
 std::string_view up_to_nul(std::string_view text) {
     const std::size_t nul = text.find('\0');
     return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
-// The protocol's escapes for the bytes that would end or disturb a chat command.
-std::string_view escape_of(char byte) {
-    switch (byte) {
-        case '|': return "&#124;";
-        case '$': return "&#36;";
-        case '&': return "&amp;";
-        default: return {};
-    }
 }
 
 void put_raw(SendAppender& out, std::string_view text) {
@@ -41,7 +32,7 @@ void put_chat(SendAppender& out, std::string_view nick, std::string_view text) {
     out.put(' ');
     for (char byte : text) {
         if (!out.has_room()) break;
-        const std::string_view escape = escape_of(byte);
+        const std::string_view escape = queued_escape_of(byte);
         if (escape.empty()) {
             out.put(byte);
         } else {

@@ -7,11 +7,11 @@
 #include "console/day_logs.h"
 #include "core/global_state.h"
 #include "hubs/flood_limit.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "platform/clock.h"
 #include "platform/network.h"
-#include "protocol/bridge.h"
-#include "protocol/command_dispatch.h"
+#include "core/bridge.h"
+#include "nmdc/command_dispatch.h"
 
 namespace hw {
 

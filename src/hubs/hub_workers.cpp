@@ -7,7 +7,7 @@
 
 #include "core/global_state.h"
 #include "hubs/hub_worker.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 
 namespace hw {
 

@@ -11,11 +11,11 @@
 #include "core/hub_encoding.h"
 #include "core/records.h"
 #include "core/text_helpers.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "protocol/echo_loop.h"
 #include "protocol/learned_nicks.h"
 #include "protocol/nick_folding.h"
-#include "protocol/received_command.h"
+#include "protocol/queued_form.h"
 #include "relay/relay_line.h"
 #include "relay/text_conversion.h"
 
@@ -156,6 +156,9 @@ void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool s
 }
 
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    // Taken only while the console shows chat and does not already show every received command.
+    const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
+    if ((options & option::kUpdateWindow) == 0 || (options & option::kShowEverything) != 0) return;
     std::string_view rest = command_text(command).substr(std::string_view("$To:").size());
     skip_one_space(rest);
     rest.remove_prefix(word_until_space(rest).size());

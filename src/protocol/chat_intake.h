@@ -26,7 +26,8 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command);
 // A main-chat line in the same form from a hub that tells who may be its
 // security bot: `security_bot_candidate` says whether this sender may be.
 void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool security_bot_candidate);
-// "$To: recipient From: sender $text|".
+// "$To: recipient From: sender $text|", taken only while "Upd&ate window" is on
+// and "Sho&w everything" is off.
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command);
 // "$NickChange old new|".
 void nick_change_intake(Bridge& bridge, Hub& hub, std::string_view command);

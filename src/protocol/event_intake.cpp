@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "adc/queued_form.h"
+#include "protocol/queued_form.h"
 #include "console/console_lines.h"
 #include "core/global_state.h"
 #include "core/records.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "protocol/chat_intake.h"
-#include "protocol/command_dispatch.h"
-#include "protocol/login.h"
+#include "protocol/hub_login.h"
 
 namespace hw {
 namespace {
@@ -30,7 +29,7 @@ public:
         // Before the login completes, the hub itself and its bots are the security bot.
         const bool candidate = !is_logged_in(hub_.load_state()) && event.sender_kind != SenderKind::User;
         std::string line;
-        adc::append_queued_chat_line(line, event.sender, event.text, event.is_action);
+        append_queued_chat_line(line, event.sender, event.text, event.is_action);
         chat_line_intake(bridge_, hub_, line, candidate);
     }
     void operator()(const PrivateMessageEvent& event) {
@@ -38,16 +37,16 @@ public:
         std::string command = "$To: ";
         command += hub_.current_nick.str();
         command += " From: ";
-        adc::append_queued_text(command, event.sender);
+        append_queued_text(command, event.sender);
         command += " $";
-        adc::append_queued_chat_line(command, event.sender, event.text, event.is_action);
-        handle_command(bridge_, hub_, command);
+        append_queued_chat_line(command, event.sender, event.text, event.is_action);
+        private_message_intake(bridge_, hub_, command);
     }
     void operator()(const KickNoticeEvent& event) {
         // The line an NMDC hub shows for a kick, so "Filter kicks" drops it.
         std::string text = event.by + " is kicking " + event.nick + " because: " + event.reason;
         std::string line;
-        adc::append_queued_chat_line(line, event.by, text, false);
+        append_queued_chat_line(line, event.by, text, false);
         chat_line_intake(bridge_, hub_, line, false);
     }
     void operator()(const HubNoticeEvent& event) { console_plain(bridge_, hub_, event.text); }

@@ -2,7 +2,7 @@
 // The intake of a hub whose session reports events (src/protocol/hub_events.h)
 // rather than NMDC commands: each event takes the same steps as its NMDC
 // counterpart. Chat lines, kick notices and private messages are written in the
-// NMDC form of the send queue (adc/queued_form.h) and go through the same chat
+// NMDC form of the send queue (protocol/queued_form.h) and go through the same chat
 // intake, so every filter, the learning, the echo-loop check and the relay hold
 // for them alike.
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/hub_encoding.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "relay/message_format.h"
 #include "relay/text_conversion.h"
 

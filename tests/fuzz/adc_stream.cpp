@@ -13,9 +13,9 @@
 #include <string>
 
 #include "adc/message.h"
-#include "adc/queued_form.h"
+#include "adc/wire_form.h"
 #include "hubs/adc_link.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"

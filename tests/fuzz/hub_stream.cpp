@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "hubs/receive_buffer.h"
-#include "hubs/send_buffer.h"
-#include "protocol/command_dispatch.h"
+#include "core/send_buffer.h"
+#include "nmdc/command_dispatch.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"

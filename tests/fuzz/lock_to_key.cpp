@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/lock_to_key.h"
+#include "nmdc/lock_to_key.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"
 

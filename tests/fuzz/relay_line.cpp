@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "relay/relay_line.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "support/send_queue.h"
 #include "support/fake_network.h"
 #include "support/test_bridge.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "hubs/hub_worker.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 #include "platform/socket.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"

@@ -1,4 +1,4 @@
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 
 #include <gtest/gtest.h>
 

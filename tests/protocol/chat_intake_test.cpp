@@ -11,7 +11,7 @@
 
 #include "core/defaults.h"
 #include "core/hub_encoding.h"
-#include "protocol/command_dispatch.h"
+#include "nmdc/command_dispatch.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
 

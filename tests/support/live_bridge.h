@@ -13,7 +13,7 @@
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/recording_window.h"

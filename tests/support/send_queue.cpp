@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 
 namespace hw::test {
 

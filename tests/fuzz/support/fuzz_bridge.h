@@ -9,7 +9,7 @@
 #include "console/day_logs.h"
 #include "console/window_operations.h"
 #include "core/global_state.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/fake_clock.h"

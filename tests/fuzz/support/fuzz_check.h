@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/records.h"
-#include "hubs/send_buffer.h"
+#include "core/send_buffer.h"
 
 namespace hw::fuzz {
 

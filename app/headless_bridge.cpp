@@ -1,4 +1,4 @@
-#include "hubs/headless_bridge.h"
+#include "app/headless_bridge.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/lock_to_key.h"
+#include "nmdc/lock_to_key.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include "hubs/hub_worker.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "protocol/lock_to_key.h"
+#include "nmdc/lock_to_key.h"
 #include "support/login_texts.h"
 #include "support/scripted_hub.h"
 #include "support/test_bridge.h"

@@ -1,4 +1,4 @@
-#include "protocol/login.h"
+#include "nmdc/login.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,12 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/records.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
+#include "protocol/queued_form.h"
+#include "protocol/hub_login.h"
 #include "protocol/hub_reply.h"
-#include "protocol/lock_to_key.h"
+#include "nmdc/lock_to_key.h"
 #include "protocol/nick_folding.h"
-#include "protocol/received_command.h"
 #include "protocol/share_size.h"
 #include "relay/hub_prefix.h"
 
@@ -48,28 +49,6 @@ bool send_reply_or_drop(Hub& hub, Build&& build) {
     }
     if (!queued) hub.command.store(WorkerCommand::Drop, std::memory_order_release);
     return queued;
-}
-
-// Sets `add` and clears `remove` in one atomic step; returns the state before.
-std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
-    std::uint32_t before = hub.state.load(std::memory_order_relaxed);
-    while (!hub.state.compare_exchange_weak(before, (before & ~remove) | add, std::memory_order_acq_rel)) {
-    }
-    return before;
-}
-
-// Counts the hub as logged in unless it already was, then refreshes the title.
-void count_login(Bridge& bridge, std::uint32_t state_before) {
-    if (!is_logged_in(state_before)) bridge.state.logged_in_count.fetch_add(1);
-    bridge.window.update_title();
-}
-
-void clear_echo_fields(GlobalState& state) {
-    state.hubs.for_each([](Hub& each) {
-        each.echo_depth.store(0, std::memory_order_relaxed);
-        each.echo_strikes.store(0, std::memory_order_relaxed);
-        each.relay_sum.store(0, std::memory_order_relaxed);
-    });
 }
 
 std::string_view lock_of(std::string_view text) {
@@ -151,17 +130,6 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
     if (queued) complete_login(bridge, hub);
 }
 
-void complete_login(Bridge& bridge, Hub& hub) {
-    const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
-    bridge.window.set_status_text(hub, "Connected, normal user");
-    count_login(bridge, before);
-    if (!bridge.state.settings.has_option(option::kShowEverything)) {
-        bridge.logs.log_write(hub, "Connected");
-        console_plain(bridge, hub, "Connected");
-    }
-    clear_echo_fields(bridge.state);
-}
-
 void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
     hub.command.store(WorkerCommand::Drop, std::memory_order_release);
 }
@@ -189,14 +157,6 @@ void note_op_list(Bridge& bridge, Hub& hub, std::string_view command) {
     set_operator(bridge, hub, true);
 }
 
-void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
-    const std::uint32_t before =
-        is_operator ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
-                    : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
-    count_login(bridge, before);
-    bridge.window.set_status_text(hub, is_operator ? "Connected, operator" : "Connected, normal user");
-}
-
 void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
     change_state(hub, hub_state::kBanSeen, 0);
 }
@@ -207,10 +167,5 @@ void take_hub_name(Bridge& bridge, Hub& hub, std::string_view command) {
     set_hub_name(bridge, hub, name);
 }
 
-void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name) {
-    hub.settings.hub_name.assign(name);
-    // The prefix may show the hub's name.
-    compute_hub_prefix(bridge.state.settings, hub);
-}
 
 }  // namespace hw

@@ -1,4 +1,5 @@
-#include "adc/queued_form.h"
+#include "protocol/queued_form.h"
+#include "adc/wire_form.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 
 #include "adc/message.h"
 
-namespace hw::adc {
+namespace hw {
 namespace {
 
 struct ReceivedCase {
@@ -28,7 +29,7 @@ const ReceivedCase kReceived[] = {
     {"empty", "alice", "", false, "<alice> |"},
 };
 
-TEST(AdcQueuedForm, ReceivedLinesTakeTheNmdcForm) {
+TEST(QueuedForm, ReceivedLinesTakeTheNmdcForm) {
     for (const ReceivedCase& c : kReceived) {
         SCOPED_TRACE(c.name);
         std::string queued;
@@ -58,27 +59,27 @@ const WireCase kWire[] = {
     {"empty", "", ""},
 };
 
-TEST(AdcQueuedForm, QueuedBytesLeaveInAdcForm) {
+TEST(QueuedForm, QueuedBytesLeaveInAdcForm) {
     for (const WireCase& c : kWire) {
         SCOPED_TRACE(c.name);
         std::string wire;
-        append_wire_form(wire, c.queued, "AAAB");
+        adc::append_wire_form(wire, c.queued, "AAAB");
         EXPECT_EQ(wire, c.wire);
     }
 }
 
 // Text from an ADC hub, through the NMDC form, leaves for an ADC hub as it came.
-TEST(AdcQueuedForm, TextKeepsItsBytesThroughTheQueue) {
+TEST(QueuedForm, TextKeepsItsBytesThroughTheQueue) {
     for (std::string_view text : {"a|b$c&d", "&amp; &#36; &#124;", "one\ntwo", " lead and trail ", "\\s\\n\\\\",
                                   "tab\there", "gr\xc3\xbc\xc3\x9f"}) {
         SCOPED_TRACE(text);
         std::string queued;
         append_queued_chat_line(queued, "bot", text, false);
         std::string wire;
-        append_wire_form(wire, queued, "AAAB");
-        EXPECT_EQ(wire, "BMSG AAAB " + escape(text) + "\n");
+        adc::append_wire_form(wire, queued, "AAAB");
+        EXPECT_EQ(wire, "BMSG AAAB " + adc::escape(text) + "\n");
     }
 }
 
 }  // namespace
-}  // namespace hw::adc
+}  // namespace hw

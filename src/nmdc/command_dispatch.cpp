@@ -1,11 +1,11 @@
-#include "protocol/command_dispatch.h"
+#include "nmdc/command_dispatch.h"
 
 #include <array>
 
 #include "core/global_state.h"
-#include "protocol/bridge.h"
+#include "core/bridge.h"
 #include "protocol/chat_intake.h"
-#include "protocol/login.h"
+#include "nmdc/login.h"
 
 namespace hw {
 
@@ -17,15 +17,6 @@ struct Route {
     std::string_view prefix;  // compared byte for byte, with case
     Handler handler;
 };
-
-// Private messages are taken only while the console shows chat and does not
-// already show every received command.
-void take_private_message(Bridge& bridge, Hub& hub, std::string_view command) {
-    const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
-    if ((options & option::kUpdateWindow) != 0 && (options & option::kShowEverything) == 0) {
-        private_message_intake(bridge, hub, command);
-    }
-}
 
 // The first route whose prefix begins the command decides; the order matters
 // ("$Loc" before the rest, "$To:" before "$HubName").
@@ -40,7 +31,7 @@ constexpr std::array<Route, 13> kRoutes{{
     {"$GetPass", answer_get_pass},
     {"$OpList ", note_op_list},
     {"$Banne", note_ban},
-    {"$To:", take_private_message},
+    {"$To:", private_message_intake},
     {"$HubName", take_hub_name},
     {"<", main_chat_intake},
 }};

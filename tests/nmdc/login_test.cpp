@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hubs/send_buffer.h"
-#include "protocol/command_dispatch.h"
+#include "core/send_buffer.h"
+#include "nmdc/command_dispatch.h"
 #include "support/login_texts.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The client side of the login and the commands that keep the hub record
+// The client side of the NMDC login and the commands that keep the hub record
 // current: each answers one received command (given with its closing '|').
 // Replies go to the hub's own SendBuffer, each queued whole under the hub's
 // SendLock taken for that reply alone; window calls come after its release. A
@@ -37,13 +37,5 @@ void note_ban(Bridge& bridge, Hub& hub, std::string_view command);
 // "$HubName": stores the hub's name and recomputes its prefix.
 void take_hub_name(Bridge& bridge, Hub& hub, std::string_view command);
 
-// The steps every protocol shares:
-// the login completed: the bot is a normal user until told otherwise, the hub
-// counts as logged in, the echo-loop fields of every hub start again;
-void complete_login(Bridge& bridge, Hub& hub);
-// the bot's rights on a hub it is logged in to;
-void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
-// the hub's name, which its prefix may show.
-void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name);
 
 }  // namespace hw

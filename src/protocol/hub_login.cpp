@@ -1,0 +1,62 @@
+#include "protocol/hub_login.h"
+
+#include "console/console_lines.h"
+#include "console/day_logs.h"
+#include "console/window_operations.h"
+#include "core/bridge.h"
+#include "core/global_state.h"
+#include "core/records.h"
+#include "relay/hub_prefix.h"
+
+namespace hw {
+namespace {
+
+// Counts the hub as logged in unless it already was, then refreshes the title.
+void count_login(Bridge& bridge, std::uint32_t state_before) {
+    if (!is_logged_in(state_before)) bridge.state.logged_in_count.fetch_add(1);
+    bridge.window.update_title();
+}
+
+void clear_echo_fields(GlobalState& state) {
+    state.hubs.for_each([](Hub& each) {
+        each.echo_depth.store(0, std::memory_order_relaxed);
+        each.echo_strikes.store(0, std::memory_order_relaxed);
+        each.relay_sum.store(0, std::memory_order_relaxed);
+    });
+}
+
+}  // namespace
+
+std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
+    std::uint32_t before = hub.state.load(std::memory_order_relaxed);
+    while (!hub.state.compare_exchange_weak(before, (before & ~remove) | add, std::memory_order_acq_rel)) {
+    }
+    return before;
+}
+
+void complete_login(Bridge& bridge, Hub& hub) {
+    const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
+    bridge.window.set_status_text(hub, "Connected, normal user");
+    count_login(bridge, before);
+    if (!bridge.state.settings.has_option(option::kShowEverything)) {
+        bridge.logs.log_write(hub, "Connected");
+        console_plain(bridge, hub, "Connected");
+    }
+    clear_echo_fields(bridge.state);
+}
+
+void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
+    const std::uint32_t before =
+        is_operator ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
+                    : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
+    count_login(bridge, before);
+    bridge.window.set_status_text(hub, is_operator ? "Connected, operator" : "Connected, normal user");
+}
+
+void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name) {
+    hub.settings.hub_name.assign(name);
+    // The prefix may show the hub's name.
+    compute_hub_prefix(bridge.state.settings, hub);
+}
+
+}  // namespace hw

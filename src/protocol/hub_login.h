@@ -1,0 +1,23 @@
+#pragma once
+// The steps of a login that every hub protocol shares, and the hub's name. Called
+// on the hub's worker thread with no SendLock held.
+
+#include <cstdint>
+#include <string_view>
+
+namespace hw {
+
+struct Bridge;
+struct Hub;
+
+// Sets `add` and clears `remove` in the hub's state in one atomic step; returns the state before.
+std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove);
+// The login completed: the bot is a normal user until told otherwise, the hub
+// counts as logged in, the echo-loop fields of every hub start again.
+void complete_login(Bridge& bridge, Hub& hub);
+// The bot's rights on a hub it is logged in to.
+void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
+// The hub's name, which its prefix may show.
+void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name);
+
+}  // namespace hw
