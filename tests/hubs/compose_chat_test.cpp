@@ -22,6 +22,7 @@ struct ComposeCase {
     std::string before;  // the queue before
     std::string text;
     std::string appended;  // what the queue gains
+    std::string address = "hub.example:411";
 };
 
 TEST(ComposeChat, AppendsTheTypedTextAsOneCommand) {
@@ -43,6 +44,10 @@ TEST(ComposeChat, AppendsTheTypedTextAsOneCommand) {
         {"16,383 queued raw: nothing", true, "bot", filler_command(16383), "x", ""},
         {"a replacement cut at the limit", false, "bot", filler_command(16374), "|", "<bot> &#|"},
         {"raw cut at the limit", true, "bot", filler_command(16380), "abcdef", "ab|"},
+        // An ADC hub's chat is queued as any hub's (it becomes BMSG as it leaves); raw text is ADC.
+        {"ADC chat", false, "bot", "", "a|b", "<bot> a&#124;b|", "adc://hub.example:1511"},
+        {"ADC raw gains a newline", true, "bot", "", "HMSG x", "HMSG x\n", "adcs://hub.example:1511"},
+        {"ADC raw with its newline unchanged", true, "bot", "", "HMSG x\n", "HMSG x\n", "ADC://hub.example:1511"},
     };
     for (const ComposeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +55,7 @@ TEST(ComposeChat, AppendsTheTypedTextAsOneCommand) {
         state.settings.options = c.raw ? option::kRaw : 0u;
         Hub hub;
         hub.current_nick.assign(c.nick);
+        hub.settings.address.assign(c.address);
         set_queue(hub, c.before);
 
         compose_chat(state.settings, hub, c.text);
