@@ -1,6 +1,9 @@
 #include "platform/socket.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -51,6 +54,11 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     const ConnectOutcome outcome = network.connect({0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
     EXPECT_EQ(outcome.error, 0u);
+    // Small commands leave at once.
+    int no_delay = 0;
+    socklen_t size = sizeof no_delay;
+    ASSERT_EQ(::getsockopt(outcome.socket, IPPROTO_TCP, TCP_NODELAY, &no_delay, &size), 0);
+    EXPECT_NE(no_delay, 0);
 
     EXPECT_TRUE(network.wait(outcome.socket, false, wake, 5000).readable);
     char bytes[64];
