@@ -149,13 +149,14 @@ bool is_sid(std::string_view text) {
 std::optional<std::string> unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\\') {
-            out.push_back(text[at]);
-            continue;
-        }
-        if (++at == text.size()) return std::nullopt;
-        switch (text[at]) {
+    while (!text.empty()) {
+        // Runs without a backslash are copied whole.
+        const std::size_t backslash = std::min(text.find('\\'), text.size());
+        out.append(text.data(), backslash);
+        text.remove_prefix(backslash);
+        if (text.empty()) break;
+        if (text.size() == 1) return std::nullopt;
+        switch (text[1]) {
             case 's':
                 out.push_back(' ');
                 break;
@@ -168,6 +169,7 @@ std::optional<std::string> unescape(std::string_view text) {
             default:
                 return std::nullopt;
         }
+        text.remove_prefix(2);
     }
     return out;
 }

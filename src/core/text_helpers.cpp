@@ -42,4 +42,11 @@ std::string hex8_text(std::uint32_t value) {
     return std::string(writer.view());
 }
 
+bool is_ascii(std::string_view text) {
+    for (char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0x80) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace hw

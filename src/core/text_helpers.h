@@ -46,6 +46,9 @@ private:
 std::uint32_t read_decimal(std::string_view text, std::size_t& pos);
 
 std::string decimal_text(std::uint32_t value);
+
+// Whether every byte is ASCII, which every hub encoding writes alike.
+bool is_ascii(std::string_view text);
 std::string hex8_text(std::uint32_t value);
 
 }  // namespace hw

@@ -52,7 +52,7 @@ std::optional<std::string_view> listed_sender(const Bridge& bridge, const Hub& h
                                               std::optional<std::string_view> sender,
                                               std::array<char, kBufferCapacity>& area) {
     const HubEncoding encoding = hub_encoding(hub.settings);
-    if (!sender || encoding == HubEncoding::Windows1252) return sender;
+    if (!sender || encoding == HubEncoding::Windows1252 || is_ascii(*sender)) return sender;
     return std::string_view(area.data(), bridge.conversion.convert(encoding, HubEncoding::Windows1252, *sender, area));
 }
 

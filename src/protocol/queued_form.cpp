@@ -1,5 +1,6 @@
 #include "protocol/queued_form.h"
 
+#include <algorithm>
 #include <array>
 
 namespace hw {
@@ -29,15 +30,17 @@ QueuedByte queued_byte_at(std::string_view text) {
 }
 
 void append_queued_text(std::string& out, std::string_view text) {
-    for (char byte : text) {
-        const std::string_view escape = queued_escape_of(byte);
-        if (byte == '\n') {
-            out += "\r\n";
-        } else if (!escape.empty()) {
-            out += escape;
-        } else {
-            out += byte;
-        }
+    // Runs of bytes that need no escape are copied whole.
+    while (!text.empty()) {
+        const std::size_t special = static_cast<std::size_t>(
+            std::find_if(text.begin(), text.end(),
+                         [](char byte) { return byte == '|' || byte == '$' || byte == '&' || byte == '\n'; }) -
+            text.begin());
+        out.append(text.data(), special);
+        text.remove_prefix(special);
+        if (text.empty()) return;
+        out += text[0] == '\n' ? std::string_view("\r\n") : queued_escape_of(text[0]);
+        text.remove_prefix(1);
     }
 }
 

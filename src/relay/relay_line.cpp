@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/hub_encoding.h"
+#include "core/text_helpers.h"
 #include "core/send_buffer.h"
 #include "relay/message_format.h"
 #include "relay/text_conversion.h"
@@ -82,13 +83,6 @@ struct Crossing {
     HubEncoding source;
     HubEncoding destination;
 };
-
-bool is_ascii(std::string_view text) {
-    for (char byte : text) {
-        if ((static_cast<unsigned char>(byte) & 0x80) != 0) return false;
-    }
-    return true;
-}
 
 // `text` in the encoding `to`: as it is when it needs no change (same encoding,
 // or only ASCII, which every hub encoding shares), else converted into `area`.
