@@ -15,17 +15,18 @@
 
 namespace hw {
 
-DataPump::Pass DataPump::pass() {
-    if (network_.wait(socket_, false, hub_.wake, 0).readable) {
+DataPump::Pass DataPump::pass(const std::optional<platform::Readiness>& seen) {
+    const bool readable = seen ? seen->readable : network_.wait(socket_, false, hub_.wake, 0).readable;
+    if (readable) {
         if (!receive()) return Pass{true, {}};
-        return Pass{false, {}};
+        if (hub_.command.load() != WorkerCommand::Run) return Pass{false, {}};
     }
     return Pass{false, send()};
 }
 
 bool DataPump::receive() {
     const GlobalSettings& settings = bridge_.state.settings;
-    do {
+    while (true) {
         const auto room = adc_ ? adc_->room() : received_.room();
         const long n = network_.receive(socket_, room.data(), room.size());
         if (n == platform::Network::kWouldBlock) return true;
@@ -46,8 +47,9 @@ bool DataPump::receive() {
             });
         }
         if (hub_.command.load() != WorkerCommand::Run) return true;
-    } while (network_.pending(socket_) > 0);
-    return true;
+        // Only a read that filled its room may have left more behind, or one under TLS.
+        if (data.size() < room.size() && !network_.more_after_short_read(socket_)) return true;
+    }
 }
 
 PassWait DataPump::send() {
@@ -67,9 +69,7 @@ PassWait DataPump::send() {
             adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
             drop_sent(queue, queue.length);
         } else {
-            if (!network_.wait(socket_, true, hub_.wake, 0).writable) {
-                return PassWait{static_cast<int>(kStepMs), true};
-            }
+            // A socket that takes nothing now gives 0: the rest waits for it to be writable.
             const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
             if (sent < 0) {
                 clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
@@ -84,7 +84,6 @@ PassWait DataPump::send() {
 }
 
 PassWait DataPump::send_adc_bytes(std::uint64_t now) {
-    if (!network_.wait(socket_, true, hub_.wake, 0).writable) return PassWait{static_cast<int>(kStepMs), true};
     const std::string_view unsent = adc_->unsent();
     const long sent = network_.send(socket_, unsent.data(), unsent.size());
     if (sent < 0) {

@@ -1,6 +1,7 @@
 #pragma once
-// The data pump of a connected hub. Each pass either receives (data waiting has
-// priority) or sends: received bytes are shown and logged raw with "Sho&w
+// The data pump of a connected hub. Each pass receives what is waiting (data
+// waiting has priority), then sends, unless what it received ends the
+// connection or the worker's command changed: received bytes are shown and logged raw with "Sho&w
 // everything", then, from an NMDC hub, cut into commands at each "|" and handed
 // to the protocol handler in arrival order, or, from an ADC hub, handed to the
 // connection's ADC session. The send queue leaves whole (an ADC hub's in ADC
@@ -13,14 +14,12 @@
 
 #include "hubs/adc_link.h"
 #include "hubs/receive_buffer.h"
+#include "platform/network.h"
 
 namespace hw {
 
 struct Bridge;
 struct Hub;
-namespace platform {
-class Network;
-}
 
 // The longest wait of a connected worker with nothing to send: received data
 // and queued bytes end it at once (appenders wake the worker), and so does a
@@ -61,18 +60,20 @@ public:
         adc_.reset();
     }
 
-    // One pass. `lost` is set when the hub closed the connection or a receive failed.
+    // One pass. `seen` is what the wait right before it saw of the socket; without
+    // one the pass looks at the socket itself. `lost` is set when the hub closed
+    // the connection or a receive failed.
     struct Pass {
         bool lost = false;
         PassWait wait;
     };
-    Pass pass();
+    Pass pass(const std::optional<platform::Readiness>& seen = std::nullopt);
 
     // Steps of 100 ms left before a chat command may leave (0: it may leave now).
     std::uint32_t send_delay() const;
 
 private:
-    // Receives while bytes are waiting; false when the connection is lost.
+    // Receives until nothing more is waiting; false when the connection is lost.
     bool receive();
     PassWait send();
     // Sends what an ADC hub's queue became in ADC form.

@@ -46,7 +46,7 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
     hub_.relay_sum.store(0);
 }
 
-WorkerPass HubWorker::pass() {
+WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
     if (hub_.stop_requested.exchange(false)) return stop();
     switch (hub_.command.load()) {
         case WorkerCommand::Connect: {
@@ -65,7 +65,7 @@ WorkerPass HubWorker::pass() {
             break;
     }
     if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
-    const DataPump::Pass pumped = pump_.pass();
+    const DataPump::Pass pumped = pump_.pass(seen);
     if (pumped.lost) {
         end_connection(hub_state::kDroppedByHub, kDisconnected);
         return wait_step();
@@ -84,13 +84,15 @@ WorkerPass HubWorker::pass() {
 }
 
 void HubWorker::run() {
+    std::optional<platform::Readiness> seen;
     while (true) {
-        const WorkerPass next = pass();
+        const WorkerPass next = pass(seen);
         if (next.ended) return;
+        seen.reset();
         if (next.wait.wait_ms <= 0) continue;
-        if (network_.wait(pump_.socket(), next.wait.for_writing, hub_.wake, next.wait.wait_ms).woken) {
-            hub_.wake.clear();
-        }
+        // The next pass goes by what this wait saw instead of looking again.
+        seen = network_.wait(pump_.socket(), next.wait.for_writing, hub_.wake, next.wait.wait_ms);
+        if (seen->woken) hub_.wake.clear();
     }
 }
 

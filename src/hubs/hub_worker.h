@@ -21,6 +21,7 @@
 // the hub's wake signal.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,9 @@ public:
     HubWorker(const HubWorker&) = delete;
     HubWorker& operator=(const HubWorker&) = delete;
 
-    WorkerPass pass();
+    // `seen` is what the wait right before the pass saw; none when the pass
+    // follows another at once.
+    WorkerPass pass(const std::optional<platform::Readiness>& seen = std::nullopt);
     // Passes until the worker ends, waiting between them.
     void run();
 

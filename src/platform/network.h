@@ -70,10 +70,14 @@ public:
     // Receives at most `room` bytes: the count, 0 when the peer closed the
     // connection, kFailed on an error, kWouldBlock when nothing was waiting.
     virtual long receive(int socket, char* into, std::size_t room) = 0;
-    // Sends what the socket takes now: the count (0 when it takes nothing), or kFailed.
+    // Sends what the socket takes now without waiting: the count (0 when it
+    // takes nothing), or kFailed.
     virtual long send(int socket, const char* bytes, std::size_t length) = 0;
-    // Bytes waiting to be received.
-    virtual std::size_t pending(int socket) = 0;
+    // After a receive that filled less than its room: whether more bytes may be
+    // waiting already. Never on a plain connection, whose short read took all
+    // the socket held; under TLS when the session holds decrypted bytes or the
+    // socket holds more (a read returns one record at most).
+    virtual bool more_after_short_read(int socket) = 0;
     // Waits until the socket is readable (or writable, when asked), the wake
     // signal is notified, or timeout_ms passed; 0 only looks. A socket of -1
     // waits for the wake signal alone.

@@ -154,12 +154,12 @@ long PosixNetwork::send(int socket, const char* bytes, std::size_t length) {
     }
 }
 
-std::size_t PosixNetwork::pending(int socket) {
+bool PosixNetwork::more_after_short_read(int socket) {
     const TlsSession* session = session_of(socket);
-    const std::size_t decrypted = session != nullptr ? session->buffered() : 0;
+    if (session == nullptr) return false;
+    if (session->buffered() > 0) return true;
     int count = 0;
-    if (::ioctl(socket, FIONREAD, &count) != 0 || count < 0) return decrypted;
-    return decrypted + static_cast<std::size_t>(count);
+    return ::ioctl(socket, FIONREAD, &count) == 0 && count > 0;
 }
 
 Readiness PosixNetwork::wait(int socket, bool for_writing, WakeSignal& wake, int timeout_ms) {

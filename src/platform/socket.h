@@ -28,7 +28,7 @@ public:
     ConnectOutcome connect(const ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
-    std::size_t pending(int socket) override;
+    bool more_after_short_read(int socket) override;
     Readiness wait(int socket, bool for_writing, WakeSignal& wake, int timeout_ms) override;
     void close(int socket) override;
 

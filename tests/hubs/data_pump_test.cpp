@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "core/send_buffer.h"
@@ -122,16 +123,46 @@ TEST(DataPump, QueueWaitsForASocketThatTakesNothing) {
     EXPECT_EQ(rig.queued(), "$MyINFO x|");
 }
 
+// A pass takes every waiting byte, then sends, unless what it received ended the connection.
 TEST(DataPump, ReceivesBeforeSending) {
+    struct Case {
+        const char* name;
+        std::deque<std::string> incoming;
+        std::string sent;
+        WorkerCommand command_after;
+    };
+    const Case cases[] = {
+        {"received, then sent", {"$Junk 1|", "$Junk 2|"}, "$MyINFO x|", WorkerCommand::Run},
+        {"the nick was rejected: nothing sent", {"$ValidateDenide bot|"}, "", WorkerCommand::Drop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpRig rig;
+        rig.queue("$MyINFO x|");
+        rig.network.incoming = c.incoming;
+        rig.pump.pass();
+        EXPECT_TRUE(rig.network.incoming.empty());
+        EXPECT_EQ(rig.network.sent, c.sent);
+        EXPECT_EQ(rig.hub.command.load(), c.command_after);
+    }
+}
+
+// A pass given what the wait before it saw does not look at the socket again.
+TEST(DataPump, PassGoesByWhatTheWaitSaw) {
     PumpRig rig;
     rig.queue("$MyINFO x|");
-    rig.network.incoming = {"$Junk 1|", "$Junk 2|"};
-    const DataPump::Pass received = rig.pump.pass();
-    EXPECT_EQ(received.wait.wait_ms, 0);
-    EXPECT_TRUE(rig.network.incoming.empty());  // every waiting byte taken in one pass
-    EXPECT_EQ(rig.network.sent, "");
-    rig.pump.pass();
+    rig.network.incoming = {"$Junk|"};
+    platform::Readiness woken;
+    woken.woken = true;
+    rig.pump.pass(woken);
+    EXPECT_EQ(rig.network.waits, 0u);
+    EXPECT_EQ(rig.network.incoming.size(), 1u);  // the wait saw nothing to read: the queue leaves
     EXPECT_EQ(rig.network.sent, "$MyINFO x|");
+    platform::Readiness readable;
+    readable.readable = true;
+    rig.pump.pass(readable);
+    EXPECT_EQ(rig.network.waits, 0u);
+    EXPECT_TRUE(rig.network.incoming.empty());
 }
 
 TEST(DataPump, RawDataShownAndLoggedWithShowEverything) {

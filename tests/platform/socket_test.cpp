@@ -65,7 +65,7 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     EXPECT_EQ(network.receive(outcome.socket, bytes, sizeof bytes), 8);
     EXPECT_EQ(std::string(bytes, 8), "$Lock x|");
     EXPECT_EQ(network.receive(outcome.socket, bytes, sizeof bytes), Network::kWouldBlock);
-    EXPECT_EQ(network.pending(outcome.socket), 0u);
+    EXPECT_FALSE(network.more_after_short_read(outcome.socket));
 
     EXPECT_EQ(network.send(outcome.socket, "$Key y|", 7), 7);
     EXPECT_TRUE(hub.wait_for_received(0, "$Key y|"));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <string>
@@ -62,6 +63,49 @@ TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
         if (network.wait(outcome.socket, false, wake, 100).readable) n = network.receive(outcome.socket, rest, sizeof rest);
     }
     EXPECT_LE(n, 0) << "the hub's close reaches the bot as the end of the connection";
+    network.close(outcome.socket);
+}
+
+// A read returns one record at most: after a short one, bytes still held by the
+// session or records still in the socket count as waiting.
+TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
+    test::TlsFrontEnd front(certificate, hub.port());
+    PosixNetwork network;
+    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
+    ASSERT_GE(outcome.socket, 0) << outcome.error;
+    char bytes[64];
+    // The first read that gives bytes (the hub's session tickets give none).
+    const auto receive_some = [&](std::size_t room) {
+        long n = Network::kWouldBlock;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (n == Network::kWouldBlock && std::chrono::steady_clock::now() < deadline) {
+            if (network.wait(outcome.socket, false, wake, 100).readable) n = network.receive(outcome.socket, bytes, room);
+        }
+        return n;
+    };
+    EXPECT_EQ(receive_some(3), 3);
+    EXPECT_TRUE(network.more_after_short_read(outcome.socket)) << "the rest of the record is held decrypted";
+    EXPECT_EQ(receive_some(sizeof bytes), 5);
+    EXPECT_FALSE(network.more_after_short_read(outcome.socket));
+
+    // Two records in the socket at once: the second is sent once the first arrived.
+    const auto socket_bytes = [&] {
+        int count = 0;
+        return ::ioctl(outcome.socket, FIONREAD, &count) == 0 ? count : -1;
+    };
+    hub.send(0, "$A|");
+    ASSERT_TRUE(network.wait(outcome.socket, false, wake, 10000).readable);
+    const int first_record = socket_bytes();
+    hub.send(0, "$B|");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (socket_bytes() <= first_record && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(receive_some(sizeof bytes), 3);
+    EXPECT_TRUE(network.more_after_short_read(outcome.socket)) << "the second record waits in the socket";
+    EXPECT_EQ(receive_some(sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), "$B|");
+    EXPECT_FALSE(network.more_after_short_read(outcome.socket));
     network.close(outcome.socket);
 }
 

@@ -32,18 +32,16 @@ long FakeNetwork::receive(int /*socket*/, char* into, std::size_t room) {
 
 long FakeNetwork::send(int /*socket*/, const char* bytes, std::size_t length) {
     if (send_fails) return kFailed;
+    if (!writable) return 0;
     const std::size_t n = accepts_per_send < 0 ? length : std::min(length, static_cast<std::size_t>(accepts_per_send));
     sent.append(bytes, n);
     return static_cast<long>(n);
 }
 
-std::size_t FakeNetwork::pending(int /*socket*/) {
-    std::size_t count = 0;
-    for (const std::string& chunk : incoming) count += chunk.size();
-    return count;
-}
+bool FakeNetwork::more_after_short_read(int /*socket*/) { return !incoming.empty(); }
 
 platform::Readiness FakeNetwork::wait(int socket, bool for_writing, platform::WakeSignal& /*wake*/, int /*timeout_ms*/) {
+    ++waits;
     platform::Readiness readiness;
     if (socket < 0) return readiness;
     readiness.readable = !incoming.empty() || peer_closed || receive_fails;

@@ -25,11 +25,13 @@ public:
     std::function<void()> during_resolve;
     std::function<void()> during_connect;
 
-    std::deque<std::string> incoming;  // one chunk per receive (cut to the room)
+    // One chunk per receive (cut to the room); a short read leaves the next
+    // chunk waiting, as records do under TLS.
+    std::deque<std::string> incoming;
     bool peer_closed = false;          // once `incoming` is empty, receive gives 0
     bool receive_fails = false;
 
-    bool writable = true;
+    bool writable = true;  // false: a send takes nothing
     long accepts_per_send = -1;  // -1: everything
     bool send_fails = false;
     std::string sent;
@@ -38,12 +40,13 @@ public:
     std::vector<platform::ConnectTarget> targets;  // each connect's whole request
     std::vector<std::string> resolved;
     std::vector<int> closed;
+    std::size_t waits = 0;  // calls of wait()
 
     std::uint32_t resolve(const std::string& host) override;
     platform::ConnectOutcome connect(const platform::ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
-    std::size_t pending(int socket) override;
+    bool more_after_short_read(int socket) override;
     platform::Readiness wait(int socket, bool for_writing, platform::WakeSignal& wake, int timeout_ms) override;
     void close(int socket) override;
 };
