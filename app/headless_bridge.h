@@ -16,10 +16,10 @@
 #include "control/control_server.h"
 #include "control/request_handler.h"
 #include "control/serial_runner.h"
+#include "core/bridge.h"
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "core/bridge.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 

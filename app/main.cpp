@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_bridge.h"
 #include "control/command_line.h"
 #include "control/command_runner.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
-#include "app/headless_bridge.h"
 #include "platform/broken_pipe.h"
 #include "platform/folder_lock.h"
 #include "platform/socket.h"

@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "adc/message.h"
 #include "console/window_operations.h"
 #include "hubs/hub_workers.h"
-#include "relay/hub_prefix.h"
 #include "platform/socket.h"
+#include "relay/hub_prefix.h"
 #include "support/bench_figures.h"
-#include "adc/message.h"
 #include "support/live_bridge.h"
 #include "support/scripted_adc_hub.h"
 #include "support/scripted_hub.h"

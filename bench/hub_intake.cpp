@@ -39,7 +39,8 @@ std::string text_of_200_bytes() {
 }
 
 // Past the first line of the connection, so the sender is not learned as the security bot.
-constexpr std::uint32_t kLoggedIn = hub_state::kConnected | hub_state::kNormalUser | hub_state::kFirstChatSeen;
+constexpr std::uint32_t kLoggedIn =
+    hub_state::kConnected | hub_state::kNormalUser | hub_state::kFirstChatSeen;
 
 void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     const bool adc_source = bench.range(0) != 0;
@@ -50,8 +51,9 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     live.state.settings.options.fetch_or(option::kUpdateWindow);
     Hub& source = live.add_hub(adc_source ? "adc://source.example:1511" : "source.example:411",
                                hub_flag::kGet | hub_flag::kChecked);
-    Hub& destination = live.add_hub(adc_destination ? "adc://destination.example:1511" : "destination.example:411",
-                                    hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked);
+    Hub& destination =
+        live.add_hub(adc_destination ? "adc://destination.example:1511" : "destination.example:411",
+                     hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked);
     for (Hub* hub : {&source, &destination}) {
         hub->state.store(kLoggedIn);
         hub->current_nick.assign("bot");
@@ -60,7 +62,8 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     }
 
     AdcLink link(adc::LoginSettings{"bot", "", "", "1"}, adc::ClientIdentity(adc::TigerDigest{}));
-    const std::string login = "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIHub\nBINF AAAC NIalice\nBINF AAAB NIbot\n";
+    const std::string login =
+        "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIHub\nBINF AAAC NIalice\nBINF AAAB NIbot\n";
     login.copy(link.room().data(), login.size());
     link.take_received(live.bridge, source, login.size());
     {
@@ -69,7 +72,8 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     }
 
     const std::string text = text_of_200_bytes();
-    const std::string received = adc_source ? "BMSG AAAC " + adc::escape(text) + "\n" : "<alice> " + text + "|";
+    const std::string received =
+        adc_source ? "BMSG AAAC " + adc::escape(text) + "\n" : "<alice> " + text + "|";
     std::string wire;
     for (auto _ : bench) {
         if (adc_source) {

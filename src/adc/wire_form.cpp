@@ -24,13 +24,19 @@ void append_wire_text(std::string& wire, std::string_view text) {
         if (text.empty()) return;
         std::size_t length = 1;
         switch (text[0]) {
-            case ' ': wire += "\\s"; break;
-            case '\\': wire += "\\\\"; break;
+            case ' ':
+                wire += "\\s";
+                break;
+            case '\\':
+                wire += "\\\\";
+                break;
             case '\r':
                 // CR LF, or a lone CR or LF, ends a line.
                 if (text.substr(1).starts_with('\n')) length = 2;
                 [[fallthrough]];
-            case '\n': wire += "\\n"; break;
+            case '\n':
+                wire += "\\n";
+                break;
             default: {  // '&': one of the queued form's escapes, or itself
                 const QueuedByte queued = queued_byte_at(text);
                 wire += queued.byte;

@@ -5,9 +5,9 @@
 
 #include "console/day_logs.h"
 #include "console/window_operations.h"
+#include "core/bridge.h"
 #include "core/global_state.h"
 #include "core/text_helpers.h"
-#include "core/bridge.h"
 #include "relay/text_conversion.h"
 
 namespace hw {

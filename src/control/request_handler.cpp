@@ -12,10 +12,10 @@
 #include "control/word_list_edits.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "core/send_buffer.h"
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
 #include "hubs/hub_workers.h"
-#include "core/send_buffer.h"
 #include "hubs/status_line.h"
 
 namespace hw {

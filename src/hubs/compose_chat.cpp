@@ -3,9 +3,9 @@
 #include <array>
 
 #include "core/global_state.h"
+#include "core/send_buffer.h"
 #include "hubs/hub_address.h"
 #include "protocol/queued_form.h"
-#include "core/send_buffer.h"
 #include "relay/text_conversion.h"
 
 namespace hw {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "core/global_state.h"
 #include "core/bridge.h"
-#include "protocol/chat_intake.h"
+#include "core/global_state.h"
 #include "nmdc/login.h"
+#include "protocol/chat_intake.h"
 
 namespace hw {
 

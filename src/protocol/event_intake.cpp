@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "protocol/queued_form.h"
 #include "console/console_lines.h"
+#include "core/bridge.h"
 #include "core/global_state.h"
 #include "core/records.h"
-#include "core/bridge.h"
 #include "protocol/chat_intake.h"
 #include "protocol/hub_login.h"
+#include "protocol/queued_form.h"
 
 namespace hw {
 namespace {

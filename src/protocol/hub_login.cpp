@@ -46,9 +46,9 @@ void complete_login(Bridge& bridge, Hub& hub) {
 }
 
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
-    const std::uint32_t before =
-        is_operator ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
-                    : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
+    const std::uint32_t before = is_operator
+                                     ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
+                                     : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
     count_login(bridge, before);
     bridge.window.set_status_text(hub, is_operator ? "Connected, operator" : "Connected, normal user");
 }

@@ -33,8 +33,9 @@ void append_queued_text(std::string& out, std::string_view text) {
     // Runs of bytes that need no escape are copied whole.
     while (!text.empty()) {
         const std::size_t special = static_cast<std::size_t>(
-            std::find_if(text.begin(), text.end(),
-                         [](char byte) { return byte == '|' || byte == '$' || byte == '&' || byte == '\n'; }) -
+            std::find_if(
+                text.begin(), text.end(),
+                [](char byte) { return byte == '|' || byte == '$' || byte == '&' || byte == '\n'; }) -
             text.begin());
         out.append(text.data(), special);
         text.remove_prefix(special);
@@ -44,7 +45,8 @@ void append_queued_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_queued_chat_line(std::string& out, std::string_view sender, std::string_view text, bool is_action) {
+void append_queued_chat_line(std::string& out, std::string_view sender, std::string_view text,
+                             bool is_action) {
     out += '<';
     append_queued_text(out, sender);
     out += "> ";

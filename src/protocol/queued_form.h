@@ -40,6 +40,7 @@ void append_queued_text(std::string& out, std::string_view text);
 // Appends "<sender> text|" for a main-chat line that a hub's session decoded:
 // sender and text as append_queued_text() writes them, an action line as "/me "
 // and its text.
-void append_queued_chat_line(std::string& out, std::string_view sender, std::string_view text, bool is_action);
+void append_queued_chat_line(std::string& out, std::string_view sender, std::string_view text,
+                             bool is_action);
 
 }  // namespace hw

@@ -14,8 +14,8 @@
 
 #include "adc/message.h"
 #include "adc/wire_form.h"
-#include "hubs/adc_link.h"
 #include "core/send_buffer.h"
+#include "hubs/adc_link.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"
@@ -25,7 +25,8 @@ namespace {
 
 constexpr std::uint32_t kChosenOptions =
     option::kShowEverything | option::kFilterKicks | option::kIgnoreHubSecurity | option::kUpdateWindow;
-constexpr std::uint32_t kChosenFlags = hub_flag::kGet | hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kCanSpam;
+constexpr std::uint32_t kChosenFlags =
+    hub_flag::kGet | hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kCanSpam;
 
 void new_connection(Hub& hub, std::optional<AdcLink>& link) {
     hub.command = WorkerCommand::Run;
@@ -70,10 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = input.byte();
     Hub& hub = t.add_hub("adc://hub.example:1511", "Main", hub_flag::kChecked | (flags & kChosenFlags),
                          hub_state::kConnected);
-    Hub& nmdc = t.add_hub("nmdc.example:411", "Nmdc", hub_flag::kChecked | hub_flag::kSend | hub_flag::kCanFlood,
-                          hub_state::kNormalUser);
+    Hub& nmdc = t.add_hub("nmdc.example:411", "Nmdc",
+                          hub_flag::kChecked | hub_flag::kSend | hub_flag::kCanFlood, hub_state::kNormalUser);
     Hub& adc = t.add_hub("adc://adc.example:1511", "Adc",
-                         hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & kChosenFlags), hub_state::kNormalUser);
+                         hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & kChosenFlags),
+                         hub_state::kNormalUser);
     t.state.logged_in_count = 2;
     const std::size_t receive_size = std::size_t{input.byte()} * 16 + 1;
 

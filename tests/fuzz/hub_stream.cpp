@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hubs/receive_buffer.h"
 #include "core/send_buffer.h"
+#include "hubs/receive_buffer.h"
 #include "nmdc/command_dispatch.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"

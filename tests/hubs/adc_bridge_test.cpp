@@ -46,7 +46,8 @@ protected:
     }
     void log_in_all() {
         live_.workers.connect_all_checked();
-        live_.state.hubs.for_each([&](Hub& hub) { ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kNormalUser)); });
+        live_.state.hubs.for_each(
+            [&](Hub& hub) { ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kNormalUser)); });
     }
     // What the bot says on an NMDC hub for a line of `source`, with the default format.
     static std::string said_on_nmdc(const Hub& source, const std::string& nick, const std::string& message) {
@@ -83,7 +84,9 @@ TEST_F(AdcBridge, LogsInAsAnAdcClientAndTakesTheHubsName) {
 TEST_F(AdcBridge, OperatorAndPasswordLogins) {
     test::AdcHubPlan plan;
     plan.bot_type = "4";
-    plan.password = "s\xc3\xa9" "same";  // typed in Windows-1252, answered in UTF-8
+    plan.password =
+        "s\xc3\xa9"
+        "same";  // typed in Windows-1252, answered in UTF-8
     test::ScriptedHub scripted(test::adc_login_script(plan));
     Hub& hub = add("adc://" + scripted.address(), "ADC");
     hub.settings.password.assign("s\xe9same");
@@ -115,7 +118,8 @@ TEST_F(AdcBridge, ChatCrossesBothWaysWithItsTextExact) {
     // An action line as NMDC clients write it (it may share a merged command with the marker).
     EXPECT_NE(nmdc_received.find(adc_hub.prefix.str() + ": <carol> /me is here"), std::string::npos)
         << nmdc_received;
-    EXPECT_EQ(nmdc_received.find("a&#124;b"), nmdc_received.rfind("a&#124;b")) << "the bot's own line came back";
+    EXPECT_EQ(nmdc_received.find("a&#124;b"), nmdc_received.rfind("a&#124;b"))
+        << "the bot's own line came back";
 }
 
 TEST_F(AdcBridge, ABurstMergesIntoOneMessageUnderTheFloodLimit) {
@@ -139,8 +143,9 @@ TEST_F(AdcBridge, TheIntakeDecisionsHoldForAdcLines) {
     live_.state.settings.options.fetch_or(option::kIgnoreHubSecurity | option::kFilterKicks);
     test::AdcHubPlan plan;
     // Before the login completes: the hub's bot and an ordinary user speak.
-    plan.user_list = "BINF AAAC CT5 NIHub-Security\nBMSG AAAC Welcome\nBINF AAAD NIcarol\nBMSG AAAD early\n"
-                     "BINF AAAE CT4 NIop\n";
+    plan.user_list =
+        "BINF AAAC CT5 NIHub-Security\nBMSG AAAC Welcome\nBINF AAAD NIcarol\nBMSG AAAD early\n"
+        "BINF AAAE CT4 NIop\n";
     test::ScriptedHub adc(test::adc_login_script(plan));
     test::ScriptedHub nmdc(test::login_script("N"));
     Hub& adc_hub = add("adc://" + adc.address(), "AD");
@@ -149,10 +154,11 @@ TEST_F(AdcBridge, TheIntakeDecisionsHoldForAdcLines) {
     EXPECT_NE(adc_hub.settings.ignored_nicks.str().find("Hub-Security"), std::string::npos);
     EXPECT_EQ(adc_hub.settings.ignored_nicks.str().find("carol"), std::string::npos);
 
-    adc.send(0, "BMSG AAAC the\\sbot\\sagain\n"           // a learned nick: ignored
-                "IQUI AAAD IDAAAE MSflooding\n"           // a kick: filtered
-                "EMSG AAAE BAAA psst PMAAAE\n"             // a private message: shown, not relayed
-                "BMSG AAAE marker\n");
+    adc.send(0,
+             "BMSG AAAC the\\sbot\\sagain\n"  // a learned nick: ignored
+             "IQUI AAAD IDAAAE MSflooding\n"  // a kick: filtered
+             "EMSG AAAE BAAA psst PMAAAE\n"   // a private message: shown, not relayed
+             "BMSG AAAE marker\n");
     ASSERT_TRUE(nmdc.wait_for_received(0, "marker|"));
     const std::string relayed = nmdc.received(0);
     EXPECT_EQ(relayed.find("again"), std::string::npos);
@@ -183,7 +189,8 @@ TEST_F(AdcBridge, AnAddressWithoutPortIsReportedInTheStatus) {
     live_.workers.connect_all_checked();
     ASSERT_TRUE(test::wait_until([&] {
         const auto statuses = live_.window.texts(Kind::StatusText);
-        return !statuses.empty() && statuses.back() == "The address has no port: ADC hubs have no default one";
+        return !statuses.empty() &&
+               statuses.back() == "The address has no port: ADC hubs have no default one";
     }));
     EXPECT_FALSE(is_logged_in(hub.load_state()));
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/send_buffer.h"
-#include "support/send_queue.h"
 #include "support/fake_network.h"
+#include "support/send_queue.h"
 #include "support/test_bridge.h"
 
 namespace hw {

@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "hubs/hub_worker.h"
 #include "core/send_buffer.h"
+#include "hubs/hub_worker.h"
 #include "platform/socket.h"
-#include "support/send_queue.h"
-#include "support/test_bridge.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
+#include "support/send_queue.h"
+#include "support/test_bridge.h"
 #include "support/wait_until.h"
 
 namespace hw {

@@ -36,11 +36,13 @@ protected:
     UhubBridge() { live_.state.settings.flood_period = 0; }
 
     void SetUp() override {
-        if (!UhubProcess::installed()) GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
+        if (!UhubProcess::installed())
+            GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
     }
     void start_uhub(UhubProcess::Transport transport) {
         uhub_ = std::make_unique<UhubProcess>(
-            "Real ADC", std::vector<test::UhubAccount>{{"op", "bot", "secret"}, {"user", "alice", "pw"}}, transport);
+            "Real ADC", std::vector<test::UhubAccount>{{"op", "bot", "secret"}, {"user", "alice", "pw"}},
+            transport);
         ASSERT_TRUE(uhub_->wait_until_listening()) << uhub_->log();
     }
     Hub& add(const std::string& address, const std::string& alias, const std::string& password = {}) {
@@ -69,11 +71,13 @@ TEST_F(UhubBridge, ChatCrossesBetweenUhubAndAnNmdcHubBothWays) {
     ASSERT_TRUE(alice.wait_for_event("logged in as normal user")) << uhub_->log();
 
     nmdc.broadcast("<carol> pipes &#124; dollars &#36; and &amp; stay|");
-    EXPECT_TRUE(alice.wait_for_event("chat <bot> " + nmdc_hub.prefix.str() + ": <carol> pipes | dollars $ and & stay"))
+    EXPECT_TRUE(alice.wait_for_event("chat <bot> " + nmdc_hub.prefix.str() +
+                                     ": <carol> pipes | dollars $ and & stay"))
         << uhub_->log();
 
     ASSERT_TRUE(alice.say("two\nlines | $"));
-    EXPECT_TRUE(nmdc.wait_for_received(0, "<bot> " + adc_hub.prefix.str() + ": <alice> two\r\nlines &#124; &#36;|"))
+    EXPECT_TRUE(
+        nmdc.wait_for_received(0, "<bot> " + adc_hub.prefix.str() + ": <alice> two\r\nlines &#124; &#36;|"))
         << nmdc.received(0);
 }
 
@@ -96,7 +100,8 @@ TEST_F(UhubBridge, AnAdcsHubAndAPlainHub) {
     ASSERT_TRUE(alice.say("over TLS"));
     EXPECT_TRUE(nmdc.wait_for_received(0, "<bot> " + adc_hub.prefix.str() + ": <alice> over TLS|"));
     nmdc.broadcast("<carol> and back|");
-    EXPECT_TRUE(alice.wait_for_event("chat <bot> " + nmdc_hub.prefix.str() + ": <carol> and back")) << uhub_->log();
+    EXPECT_TRUE(alice.wait_for_event("chat <bot> " + nmdc_hub.prefix.str() + ": <carol> and back"))
+        << uhub_->log();
 }
 
 // Two records reach the same ADC hub under two nicks: what the bot relays into
@@ -116,8 +121,9 @@ TEST_F(UhubBridge, AnAdcHubReachedThroughTwoRecordsLosesOneOfThem) {
     ASSERT_TRUE(live_.wait_for_state(second, hub_state::kNormalUser)) << uhub_->log();
 
     source.broadcast("<alice> round and round|");
-    ASSERT_TRUE(test::wait_until([&] { return !first.worker_running.load() || !second.worker_running.load(); },
-                                 std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        test::wait_until([&] { return !first.worker_running.load() || !second.worker_running.load(); },
+                         std::chrono::seconds(20)))
         << uhub_->log();
     Hub& disabled = first.worker_running.load() ? second : first;
     Hub& kept = &disabled == &first ? second : first;

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "hubs/hub_worker.h"
+#include "nmdc/lock_to_key.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "nmdc/lock_to_key.h"
 #include "support/login_texts.h"
 #include "support/scripted_hub.h"
 #include "support/test_bridge.h"

@@ -1,5 +1,4 @@
 #include "protocol/queued_form.h"
-#include "adc/wire_form.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string_view>
 
 #include "adc/message.h"
+#include "adc/wire_form.h"
 
 namespace hw {
 namespace {
@@ -25,7 +25,12 @@ const ReceivedCase kReceived[] = {
     {"an escape typed as text", "alice", "&#124;", false, "<alice> &amp;#124;|"},
     {"lines", "alice", "one\ntwo\n", false, "<alice> one\r\ntwo\r\n|"},
     {"action", "alice", "waves", true, "<alice> /me waves|"},
-    {"UTF-8 and backslashes stay", "b\xc3\xb6" "b", "gr\xc3\xbc\xc3\x9f \\n", false, "<b\xc3\xb6" "b> gr\xc3\xbc\xc3\x9f \\n|"},
+    {"UTF-8 and backslashes stay",
+     "b\xc3\xb6"
+     "b",
+     "gr\xc3\xbc\xc3\x9f \\n", false,
+     "<b\xc3\xb6"
+     "b> gr\xc3\xbc\xc3\x9f \\n|"},
     {"empty", "alice", "", false, "<alice> |"},
 };
 
@@ -70,8 +75,8 @@ TEST(QueuedForm, QueuedBytesLeaveInAdcForm) {
 
 // Text from an ADC hub, through the NMDC form, leaves for an ADC hub as it came.
 TEST(QueuedForm, TextKeepsItsBytesThroughTheQueue) {
-    for (std::string_view text : {"a|b$c&d", "&amp; &#36; &#124;", "one\ntwo", " lead and trail ", "\\s\\n\\\\",
-                                  "tab\there", "gr\xc3\xbc\xc3\x9f"}) {
+    for (std::string_view text : {"a|b$c&d", "&amp; &#36; &#124;", "one\ntwo", " lead and trail ",
+                                  "\\s\\n\\\\", "tab\there", "gr\xc3\xbc\xc3\x9f"}) {
         SCOPED_TRACE(text);
         std::string queued;
         append_queued_chat_line(queued, "bot", text, false);

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "console/day_logs.h"
+#include "core/bridge.h"
 #include "core/global_state.h"
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
-#include "core/bridge.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/recording_window.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "console/day_logs.h"
+#include "core/bridge.h"
 #include "core/defaults.h"
 #include "core/global_state.h"
-#include "core/bridge.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/fake_clock.h"

@@ -8,8 +8,8 @@
 
 #include "console/day_logs.h"
 #include "console/window_operations.h"
-#include "core/global_state.h"
 #include "core/bridge.h"
+#include "core/global_state.h"
 #include "relay/text_conversion.h"
 #include "relay/word_list.h"
 #include "support/fake_clock.h"
