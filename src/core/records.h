@@ -154,14 +154,19 @@ struct ChatRunTally {
     std::uint32_t line_breaks = 0;
 };
 
+class QueueSender;
+
 // The hub's outgoing queue of protocol commands, each ended by "|". `length`,
-// `bytes` and `tally` are touched only while `lock` (the SendLock) is held;
-// core/send_buffer.h holds the operations and the lock rules.
+// `bytes`, `tally` and `sender` are touched only while `lock` (the SendLock) is
+// held; core/send_buffer.h holds the operations and the lock rules.
 struct SendBuffer {
     std::mutex lock;
     std::uint32_t length = 0;  // never above 16,383
     std::array<char, kBufferCapacity> bytes{};
     ChatRunTally tally;
+    // What sends the queue from any thread that holds the lock, while the hub's
+    // connection allows it; null otherwise.
+    QueueSender* sender = nullptr;
 };
 
 // ---- Hub ------------------------------------------------------------------

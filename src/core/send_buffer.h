@@ -1,11 +1,11 @@
 #pragma once
 // The operations on a hub's SendBuffer and the lock rules that bind every caller:
-//  1. a SendLock is held only for the work on that hub's buffer (one append, the
-//     reset at connect time, or one send);
+//  1. a SendLock is held only for the work on that hub's buffer (one append and
+//     the send that may follow it, the reset at connect time, or one send);
 //  2. while holding a SendLock a thread never waits for another SendLock;
 //  3. while holding a SendLock a thread makes no window call.
 // Appenders wake the hub's worker after releasing the lock, so queued bytes
-// leave at once when the flood limit allows.
+// leave at once when the flood limit allows, unless they sent them themselves.
 
 #include <cstdint>
 #include <string_view>
@@ -42,6 +42,19 @@ void clear_queue(SendBuffer& queue);
 
 // Removes the first `count` bytes, which were sent.
 void drop_sent(SendBuffer& queue, std::uint32_t count);
+
+// Sends a hub's queue on whichever thread holds its SendLock: the hub's data
+// pump, named by SendBuffer::sender while the connection allows that.
+class QueueSender {
+public:
+    // Sends what the socket takes of the queue now, without waiting, unless the
+    // flood limit holds its first command back; what is not sent stays queued.
+    // The caller holds the SendLock.
+    virtual void send_queue_now(SendBuffer& queue) = 0;
+
+protected:
+    ~QueueSender() = default;
+};
 
 // Takes a hub's SendLock for the lifetime of the guard. When the holder asked
 // for it with wake_worker_on_release(), the hub's worker is woken after the

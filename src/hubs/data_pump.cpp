@@ -15,6 +15,39 @@
 
 namespace hw {
 
+DataPump::~DataPump() {
+    SendLockGuard guard(hub_);
+    if (guard.buffer().sender == this) guard.buffer().sender = nullptr;
+}
+
+void DataPump::start(int socket) {
+    adc_.reset();
+    open(socket);
+}
+
+void DataPump::start_adc(int socket, adc::LoginSettings login) {
+    adc_.emplace(std::move(login), adc::ClientIdentity::random());
+    open(socket);
+}
+
+void DataPump::open(int socket) {
+    socket_ = socket;
+    received_.clear();
+    SendLockGuard guard(hub_);
+    clear_queue(guard.buffer());
+    guard.buffer().sender = !adc_ && network_.sends_from_any_thread(socket) ? this : nullptr;
+}
+
+void DataPump::close() {
+    {
+        SendLockGuard guard(hub_);
+        guard.buffer().sender = nullptr;
+    }
+    network_.close(socket_);
+    socket_ = -1;
+    adc_.reset();
+}
+
 DataPump::Pass DataPump::pass(const std::optional<platform::Readiness>& seen) {
     const bool readable = seen ? seen->readable : network_.wait(socket_, false, hub_.wake, 0).readable;
     if (readable) {
@@ -58,29 +91,42 @@ PassWait DataPump::send() {
     {
         SendLockGuard guard(hub_);
         SendBuffer& queue = guard.buffer();
-        if (queue.length == 0) return PassWait{kIdleWaitMs, false};
-        const bool chat_first = queue.bytes[0] == '<';
-        if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
-            return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, chat_allowed_at_ms_ - now)),
-                            false};
-        }
-        if (adc_) {
-            // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
-            adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
-            drop_sent(queue, queue.length);
-        } else {
-            // A socket that takes nothing now gives 0: the rest waits for it to be writable.
-            const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
-            if (sent < 0) {
-                clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
-            } else {
-                drop_sent(queue, static_cast<std::uint32_t>(sent));
-            }
-            if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
-            return after_emptying_send(now);
-        }
+        if (const std::optional<PassWait> held = held_back(queue, now)) return *held;
+        if (!adc_) return send_queued(queue, now);
+        // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
+        adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
+        drop_sent(queue, queue.length);
     }
     return send_adc_bytes(now);
+}
+
+std::optional<PassWait> DataPump::held_back(const SendBuffer& queue, std::uint64_t now) const {
+    if (queue.length == 0) return PassWait{kIdleWaitMs, false};
+    const bool chat_first = queue.bytes[0] == '<';
+    if (chat_first && now < chat_allowed_at_ms_ && !hub_.settings.has_flag(hub_flag::kCanFlood)) {
+        return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, chat_allowed_at_ms_ - now)),
+                        false};
+    }
+    return std::nullopt;
+}
+
+PassWait DataPump::send_queued(SendBuffer& queue, std::uint64_t now) {
+    // A socket that takes nothing now gives 0: the rest waits for it to be writable.
+    const long sent = network_.send(socket_, queue.bytes.data(), queue.length);
+    if (sent < 0) {
+        clear_queue(queue);  // a send error drops the whole queue; the next receive notices the loss
+    } else {
+        drop_sent(queue, static_cast<std::uint32_t>(sent));
+    }
+    if (queue.length != 0) return PassWait{static_cast<int>(kStepMs), true};
+    return after_emptying_send(now);
+}
+
+void DataPump::send_queue_now(SendBuffer& queue) {
+    // A connection the worker is about to end gets nothing more, as from the worker.
+    if (hub_.command.load() != WorkerCommand::Run || hub_.stop_requested.load()) return;
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (!held_back(queue, now)) send_queued(queue, now);
 }
 
 PassWait DataPump::send_adc_bytes(std::uint64_t now) {
@@ -92,6 +138,7 @@ PassWait DataPump::send_adc_bytes(std::uint64_t now) {
         adc_->mark_sent(static_cast<std::size_t>(sent));
     }
     if (adc_->has_unsent()) return PassWait{static_cast<int>(kStepMs), true};
+    SendLockGuard guard(hub_);
     return after_emptying_send(now);
 }
 
@@ -102,6 +149,7 @@ PassWait DataPump::after_emptying_send(std::uint64_t now) {
 
 std::uint32_t DataPump::send_delay() const {
     const std::uint64_t now = bridge_.clock.monotonic_ms();
+    SendLockGuard guard(hub_);
     if (now >= chat_allowed_at_ms_) return 0;
     return static_cast<std::uint32_t>((chat_allowed_at_ms_ - now + kStepMs - 1) / kStepMs);
 }

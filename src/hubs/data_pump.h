@@ -1,17 +1,19 @@
 #pragma once
 // The data pump of a connected hub. Each pass receives what is waiting (data
-// waiting has priority), then sends, unless what it received ends the
-// connection or the worker's command changed: received bytes are shown and logged raw with "Sho&w
-// everything", then, from an NMDC hub, cut into commands at each "|" and handed
-// to the protocol handler in arrival order, or, from an ADC hub, handed to the
-// connection's ADC session. The send queue leaves whole (an ADC hub's in ADC
-// form), except that a queue starting with a chat command waits for the flood
-// interval after the last emptying send unless the bot can flood the hub. The
-// flood interval is measured on the clock, so incoming traffic does not stretch it.
+// waiting has priority), then sends, unless what it received ended the
+// connection or changed the worker's command. Received bytes are shown and
+// logged raw with "Sho&w everything", then, from an NMDC hub, cut into commands
+// at each "|" and handed to the protocol handler in arrival order, or, from an
+// ADC hub, handed to the connection's ADC session. The send queue leaves whole
+// (an ADC hub's in ADC form), except that a queue starting with a chat command
+// waits for the flood interval after the last emptying send unless the bot can
+// flood the hub. The flood interval is measured on the clock, so incoming
+// traffic does not stretch it.
 
 #include <cstdint>
 #include <optional>
 
+#include "core/send_buffer.h"
 #include "hubs/adc_link.h"
 #include "hubs/receive_buffer.h"
 #include "platform/network.h"
@@ -34,31 +36,32 @@ struct PassWait {
     bool for_writing = false;
 };
 
-class DataPump {
+// While a plain connection to an NMDC hub is open the pump is the queue's
+// SendBuffer::sender: a thread that appends to an empty queue (the relay) may
+// send it at once through the same code, under the SendLock. Not under TLS,
+// whose session must not be written while the worker reads it, and not for an
+// ADC hub, whose queue leaves in ADC form through this pump's ADC session.
+class DataPump final : private QueueSender {
 public:
     DataPump(Bridge& bridge, Hub& hub, platform::Network& network) : bridge_(bridge), hub_(hub), network_(network) {}
+    // No other thread sends through a pump that is gone.
+    ~DataPump();
+    DataPump(const DataPump&) = delete;
+    DataPump& operator=(const DataPump&) = delete;
 
-    // A new connection on `socket`: nothing received is held over.
-    void start(int socket) {
-        socket_ = socket;
-        received_.clear();
-        adc_.reset();
-    }
+    // A new connection on `socket`: nothing received is held over, anything
+    // queued before it is discarded.
+    void start(int socket);
     // A new connection to an ADC hub; its greeting is queued by greet_adc_hub().
-    void start_adc(int socket, adc::LoginSettings login) {
-        start(socket);
-        adc_.emplace(std::move(login), adc::ClientIdentity::random());
-    }
+    void start_adc(int socket, adc::LoginSettings login);
     // Queues the ADC greeting after the queue was reset for the connection.
     void greet_adc_hub() {
         if (adc_) adc_->greet(hub_);
     }
-    // The socket, valid from start() until the connection ends; -1 without one.
+    // The socket, valid from start() until close(); -1 without one.
     int socket() const { return socket_; }
-    void stop() {
-        socket_ = -1;
-        adc_.reset();
-    }
+    // Ends the connection: no other thread sends on the socket any more, then it is closed.
+    void close();
 
     // One pass. `seen` is what the wait right before it saw of the socket; without
     // one the pass looks at the socket itself. `lost` is set when the hub closed
@@ -73,11 +76,20 @@ public:
     std::uint32_t send_delay() const;
 
 private:
+    // The connection on `socket` begins, for the ADC session already made or none.
+    void open(int socket);
     // Receives until nothing more is waiting; false when the connection is lost.
     bool receive();
     PassWait send();
+    // With the SendLock held: the wait when nothing may leave now (an empty
+    // queue, or a chat command first within the flood interval).
+    std::optional<PassWait> held_back(const SendBuffer& queue, std::uint64_t now) const;
+    // With the SendLock held: sends what the socket takes of an NMDC hub's queue.
+    PassWait send_queued(SendBuffer& queue, std::uint64_t now);
+    void send_queue_now(SendBuffer& queue) override;
     // Sends what an ADC hub's queue became in ADC form.
     PassWait send_adc_bytes(std::uint64_t now);
+    // With the SendLock held.
     PassWait after_emptying_send(std::uint64_t now);
 
     Bridge& bridge_;
@@ -86,8 +98,9 @@ private:
     int socket_ = -1;
     ReceiveBuffer received_;  // an NMDC hub's
     std::optional<AdcLink> adc_;  // an ADC hub's, from start_adc() until the connection ends
-    // From this moment on the clock a chat command may leave. Lives as long as
-    // the worker and starts at 0, so the first chat command leaves at once.
+    // From this moment on the clock a chat command may leave; touched only under
+    // the SendLock, as the relay's thread sends too. Lives as long as the worker
+    // and starts at 0, so the first chat command leaves at once.
     std::uint64_t chat_allowed_at_ms_ = 0;
 };
 

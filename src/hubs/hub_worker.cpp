@@ -11,7 +11,6 @@
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
 #include "hubs/key_print.h"
-#include "core/send_buffer.h"
 #include "hubs/status_line.h"
 #include "platform/clock.h"
 #include "platform/network.h"
@@ -162,11 +161,6 @@ void HubWorker::open_connection(int socket, HubProtocol protocol, const std::str
     hub_.tls_key_print.assign(tls_key_print);
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
-    {
-        // Anything queued before this connection is discarded.
-        SendLockGuard guard(hub_);
-        clear_queue(guard.buffer());
-    }
     pump_.greet_adc_hub();  // an NMDC hub speaks first
     if (tls_key_print.empty()) {
         show_status(kConnected);
@@ -276,8 +270,7 @@ void HubWorker::lower_logged_in_count() {
 }
 
 void HubWorker::close_socket() {
-    network_.close(pump_.socket());
-    pump_.stop();
+    pump_.close();
     hub_.tls_key_print.assign({});
 }
 

@@ -73,6 +73,10 @@ public:
     // Sends what the socket takes now without waiting: the count (0 when it
     // takes nothing), or kFailed.
     virtual long send(int socket, const char* bytes, std::size_t length) = 0;
+    // Whether send() may run on another thread while the connection's owner
+    // receives: on a plain connection; not under TLS, whose session is one
+    // object for both directions.
+    virtual bool sends_from_any_thread(int socket) = 0;
     // After a receive that filled less than its room: whether more bytes may be
     // waiting already. Never on a plain connection, whose short read took all
     // the socket held; under TLS when the session holds decrypted bytes or the

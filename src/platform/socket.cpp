@@ -147,12 +147,15 @@ long PosixNetwork::send(int socket, const char* bytes, std::size_t length) {
     if (TlsSession* session = session_of(socket)) return session->write(bytes, length);
     while (true) {
         // MSG_NOSIGNAL: a hub that went away gives an error, not a SIGPIPE.
-        const ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL);
+        // MSG_DONTWAIT: never waits, whichever thread sends.
+        const ssize_t n = ::send(socket, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) return static_cast<long>(n);
         if (errno == EINTR) continue;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : kFailed;
     }
 }
+
+bool PosixNetwork::sends_from_any_thread(int socket) { return session_of(socket) == nullptr; }
 
 bool PosixNetwork::more_after_short_read(int socket) {
     const TlsSession* session = session_of(socket);

@@ -15,7 +15,8 @@ namespace hw::platform {
 // Connections of every hub worker go through one PosixNetwork. A TLS
 // connection's session is found by its handle (the socket); only the worker
 // that owns the connection reads or writes it, and the table's lock is held only
-// to find, add or remove a session.
+// to find, add or remove a session. A plain connection may be sent on by any
+// thread (the sender keeps the sends apart).
 class PosixNetwork final : public Network {
 public:
     static constexpr int kConnectTimeoutMs = 30000;
@@ -28,6 +29,7 @@ public:
     ConnectOutcome connect(const ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
+    bool sends_from_any_thread(int socket) override;
     bool more_after_short_read(int socket) override;
     Readiness wait(int socket, bool for_writing, WakeSignal& wake, int timeout_ms) override;
     void close(int socket) override;

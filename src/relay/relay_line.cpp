@@ -285,7 +285,11 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
     out.put_past_bound('|');
     out.commit();
     destination.relay_sum.store(sum_up_to_bar(queue, old_length), std::memory_order_relaxed);
-    guard.wake_worker_on_release();
+    // Into a queue that was empty the line leaves at once from this thread when
+    // the connection allows it, which spares waking the worker; what does not
+    // leave is the worker's.
+    if (old_length == 0 && queue.sender != nullptr) queue.sender->send_queue_now(queue);
+    if (queue.length != 0) guard.wake_worker_on_release();
     return true;
 }
 

@@ -25,6 +25,8 @@ class TextConversion;
 // forbidden word, the queue nearly full, too many lines, no width left). `line`
 // is a chat line "<nick> message|" or a notice (any other first byte), ended by
 // its first '|'. Sets the destination's relay_sum when something was queued.
+// A line queued into an empty queue is sent at once from the calling thread
+// when the destination's connection allows it (SendBuffer::sender).
 // The caller holds no SendLock and passes a destination other than the source.
 void relay_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
                 Hub& destination, const Hub& source, std::string_view line);

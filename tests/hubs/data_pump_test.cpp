@@ -1,12 +1,16 @@
 #include "hubs/data_pump.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "core/send_buffer.h"
+#include "relay/relay_line.h"
 #include "support/fake_network.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
@@ -16,12 +20,26 @@ namespace {
 
 // A connected hub whose pump is driven pass by pass; each pass's wait moves the clock.
 struct PumpRig {
-    PumpRig() : hub(t.add_hub("10.0.0.5", "HubA")) {
+    // `plain`: the network lets any thread send on the connection.
+    explicit PumpRig(bool plain = false) : hub(t.add_hub("10.0.0.5", "HubA")) {
         hub.state = hub_state::kConnected;
+        network.plain = plain;
         pump.start(test::FakeNetwork::kSocket);
     }
     void queue(std::string_view bytes) { test::append_to_queue(hub, bytes); }
     std::string queued() { return test::queued(hub); }
+    // A chat command sent by a pass, which starts the flood interval.
+    void send_chat_command() {
+        queue("<bot> a|");
+        pump.pass();
+    }
+    // Whether the worker was woken since the last look; looking clears it.
+    bool worker_woken() {
+        pollfd entry{hub.wake.open_fd(), POLLIN, 0};
+        const bool woken = ::poll(&entry, 1, 0) > 0;
+        hub.wake.clear();
+        return woken;
+    }
     // Passes until something more is sent; the time it was held back on the clock.
     std::uint64_t ms_until_sent() {
         const std::size_t before = network.sent.size();
@@ -163,6 +181,59 @@ TEST(DataPump, PassGoesByWhatTheWaitSaw) {
     rig.pump.pass(readable);
     EXPECT_EQ(rig.network.waits, 0u);
     EXPECT_TRUE(rig.network.incoming.empty());
+}
+
+// Into a queue that was empty the relay sends the line from its own thread when
+// the connection allows it, and wakes the worker only for what is left.
+TEST(DataPump, RelayIntoAnIdleQueueSendsAtOnce) {
+    struct Case {
+        const char* name;
+        bool plain;  // the network lets any thread send on the connection
+        std::function<void(PumpRig&)> arrange;
+        std::size_t sent_at_once;  // bytes of the relayed command
+    };
+    constexpr std::size_t kAll = SIZE_MAX;
+    const Case cases[] = {
+        {"a plain connection to an idle hub", true, [](PumpRig&) {}, kAll},
+        {"under TLS the worker sends", false, [](PumpRig&) {}, 0},
+        {"to an ADC hub the worker sends", true,
+         [](PumpRig& rig) {
+             rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
+         },
+         0},
+        {"something queued before it", true, [](PumpRig& rig) { rig.queue("$MyINFO x|"); }, 0},
+        {"within the flood interval", true, [](PumpRig& rig) { rig.send_chat_command(); }, 0},
+        {"within the flood interval, the bot can flood", true,
+         [](PumpRig& rig) {
+             rig.send_chat_command();
+             rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);
+         },
+         kAll},
+        {"the socket takes part of it", true, [](PumpRig& rig) { rig.network.accepts_per_send = 4; }, 4},
+        {"the socket takes nothing", true, [](PumpRig& rig) { rig.network.writable = false; }, 0},
+        {"the connection is being dropped", true, [](PumpRig& rig) { rig.hub.command = WorkerCommand::Drop; }, 0},
+        {"the connection ended", true, [](PumpRig& rig) { rig.pump.close(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpRig rig(c.plain);
+        Hub& source = rig.t.add_hub("10.0.0.6", "Main");
+        Hub& unconnected = rig.t.add_hub("10.0.0.7");  // keeps the command as the relay queues it
+        rig.t.state.settings.flood_count = 2;
+        rig.t.state.settings.flood_period = 5;
+        c.arrange(rig);
+        const std::string before = rig.queued();
+        const std::size_t sent_before = rig.network.sent.size();
+        EXPECT_FALSE(rig.worker_woken());
+
+        relay_line(rig.t.state, rig.t.word_lists, rig.t.conversion, unconnected, source, "<alice> hi|");
+        relay_line(rig.t.state, rig.t.word_lists, rig.t.conversion, rig.hub, source, "<alice> hi|");
+        const std::string command = test::queued(unconnected);
+        const std::size_t sent = std::min(c.sent_at_once, command.size());
+        EXPECT_EQ(rig.network.sent.substr(sent_before), command.substr(0, sent));
+        EXPECT_EQ(rig.queued(), before + command.substr(sent));
+        EXPECT_EQ(rig.worker_woken(), sent < command.size());
+    }
 }
 
 TEST(DataPump, RawDataShownAndLoggedWithShowEverything) {

@@ -38,6 +38,8 @@ long FakeNetwork::send(int /*socket*/, const char* bytes, std::size_t length) {
     return static_cast<long>(n);
 }
 
+bool FakeNetwork::sends_from_any_thread(int /*socket*/) { return plain; }
+
 bool FakeNetwork::more_after_short_read(int /*socket*/) { return !incoming.empty(); }
 
 platform::Readiness FakeNetwork::wait(int socket, bool for_writing, platform::WakeSignal& /*wake*/, int /*timeout_ms*/) {

@@ -32,6 +32,7 @@ public:
     bool receive_fails = false;
 
     bool writable = true;  // false: a send takes nothing
+    bool plain = false;    // true: sends may come from any thread (the test's own)
     long accepts_per_send = -1;  // -1: everything
     bool send_fails = false;
     std::string sent;
@@ -46,6 +47,7 @@ public:
     platform::ConnectOutcome connect(const platform::ConnectTarget& target) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
+    bool sends_from_any_thread(int socket) override;
     bool more_after_short_read(int socket) override;
     platform::Readiness wait(int socket, bool for_writing, platform::WakeSignal& wake, int timeout_ms) override;
     void close(int socket) override;
