@@ -70,6 +70,14 @@ std::string hex_of(const std::uint8_t* bytes, std::size_t size) {
     return hex;
 }
 
+// toml++'s own way of writing values, but every text as a basic string with
+// escapes: its multi-line form loses a leading line break (TOML drops a line
+// break right after the opening quotes) and its literal form would hold a raw
+// line break, which TOML refuses.
+constexpr toml::format_flags kValueFormat = toml::toml_formatter::default_flags &
+                                            ~toml::format_flags::allow_multi_line_strings &
+                                            ~toml::format_flags::allow_literal_strings;
+
 // Writes `key = value` lines in a chosen order; toml++ writes each value, so
 // every text is quoted and escaped as TOML wants it.
 class TomlWriter {
@@ -78,10 +86,13 @@ public:
 
     template <class Value>
     void put(std::string_view key, Value&& value) {
-        out_ << key << " = " << toml::value(std::forward<Value>(value)) << "\n";
+        const toml::value node(std::forward<Value>(value));
+        out_ << key << " = " << toml::toml_formatter(node, kValueFormat) << "\n";
     }
     void put_text(std::string_view key, std::string_view bytes) { put(key, utf8(bytes)); }
-    void put_array(std::string_view key, const toml::array& array) { out_ << key << " = " << array << "\n"; }
+    void put_array(std::string_view key, const toml::array& array) {
+        out_ << key << " = " << toml::toml_formatter(array, kValueFormat) << "\n";
+    }
     void put_number(std::string_view key, std::uint32_t number) {
         put(key, static_cast<std::int64_t>(number));
     }

@@ -153,7 +153,7 @@ TEST(OfflineCommands, PasswordsShowOnlyWhenAskedFor) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"hubs", "list"}, {"hubs", "list", "--json"}, {"export"}})
         EXPECT_EQ(run(in_folder(folder, words)).out.find("pw-123"), std::string::npos);
-    EXPECT_NE(run(in_folder(folder, {"export", "--with-passwords"})).out.find("password = 'pw-123'"),
+    EXPECT_NE(run(in_folder(folder, {"export", "--with-passwords"})).out.find("password = \"pw-123\""),
               std::string::npos);
 }
 
@@ -171,7 +171,7 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
     const test::CommandResult exported = run(in_folder(folder, {"export", "--with-passwords"}));
     ASSERT_EQ(exported.status, 0);
     test::write_file_bytes(folder.file("settings.toml"), exported.out);
-    EXPECT_NE(exported.out.find("encoding = 'UTF-8'"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("encoding = \"UTF-8\""), std::string::npos) << exported.out;
 
     // Into a fresh folder: the very same file.
     test::TempFolder fresh;

@@ -41,7 +41,8 @@ void fill_unusual(GlobalState& state) {
         Hub& hub = *state.hubs.create();
         HubSettings& h = hub.settings;
         h.address.assign(addresses[k]);
-        h.alias.assign(k == 1 ? "" : "Hub \xA7" + std::to_string(k));
+        // A text that starts with a line break keeps it.
+        h.alias.assign(k == 1 ? "" : k == 3 ? "\nHub \xE9" : "Hub \xA7" + std::to_string(k));
         h.hub_name.assign("Name \x01");
         h.nick.assign("bot" + std::to_string(k));
         h.password.assign(k == 2 ? "" : "s3cret\"'");
@@ -82,10 +83,10 @@ TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {
     fill_unusual(state);
     set_hub_encoding(state.hubs.at(3)->settings, HubEncoding::Windows1251);  // the ADC hub
     const std::string toml = settings_to_toml(state, false);
-    EXPECT_NE(toml.find("encoding = 'Windows-1250'"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("encoding = \"Windows-1250\""), std::string::npos) << toml;
     EXPECT_NE(toml.find("kept-flag-bits = 8419072"), std::string::npos) << toml;  // the unknown one, kept
-    EXPECT_NE(toml.find("encoding = 'UTF-8'"), std::string::npos) << toml;
-    EXPECT_EQ(toml.find("encoding = 'Windows-1251'"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("encoding = \"UTF-8\""), std::string::npos) << toml;
+    EXPECT_EQ(toml.find("encoding = \"Windows-1251\""), std::string::npos) << toml;
     const struct {
         std::string toml;
         std::uint32_t flags;
