@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "adc/message.h"
-#include "console/window_operations.h"
 #include "hubs/hub_workers.h"
 #include "platform/socket.h"
 #include "relay/hub_prefix.h"
 #include "support/bench_figures.h"
 #include "support/live_bridge.h"
+#include "support/null_window.h"
 #include "support/scripted_adc_hub.h"
 #include "support/scripted_hub.h"
 #include "support/tls_front_end.h"
@@ -45,20 +45,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NullWindow final : public WindowOperations {
-public:
-    void set_status_text(const Hub&, std::string_view) override {}
-    void append_console_text(std::string_view) override {}
-    void add_to_hub_selector(Hub&, std::string_view) override {}
-    void remove_from_hub_selector(const Hub&) override {}
-    void uncheck_hub_item(Hub&) override {}
-    void update_title() override {}
-};
-
 // The bridge as --headless builds it, with the default settings, day logs in a
 // temporary folder and no window; never destroyed (the program ends with its
 // workers running).
-test::LiveBridge& new_bridge() { return *new test::LiveBridge(new NullWindow); }
+test::LiveBridge& new_bridge() { return *new test::LiveBridge(new bench::NullWindow); }
 
 Hub& add_hub(test::LiveBridge& bench, const std::string& address, std::uint32_t flags, const std::string& alias) {
     Hub& hub = bench.add_hub(address, flags);

@@ -11,25 +11,15 @@
 
 #include "adc/message.h"
 #include "adc/wire_form.h"
-#include "console/window_operations.h"
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
 #include "hubs/adc_link.h"
 #include "nmdc/command_dispatch.h"
 #include "support/live_bridge.h"
+#include "support/null_window.h"
 
 namespace hw {
 namespace {
-
-class NullWindow final : public WindowOperations {
-public:
-    void set_status_text(const Hub&, std::string_view) override {}
-    void append_console_text(std::string_view) override {}
-    void add_to_hub_selector(Hub&, std::string_view) override {}
-    void remove_from_hub_selector(const Hub&) override {}
-    void uncheck_hub_item(Hub&) override {}
-    void update_title() override {}
-};
 
 std::string text_of_200_bytes() {
     std::string text;
@@ -45,7 +35,7 @@ constexpr std::uint32_t kLoggedIn =
 void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     const bool adc_source = bench.range(0) != 0;
     const bool adc_destination = bench.range(1) != 0;
-    NullWindow window;
+    bench::NullWindow window;
     test::LiveBridge live(&window);
     live.state.settings.options.fetch_and(~(option::kSaveGlobalLog | option::kShowEverything));
     live.state.settings.options.fetch_or(option::kUpdateWindow);
