@@ -49,8 +49,9 @@ class QueueSender {
 public:
     // Sends what the socket takes of the queue now, without waiting, unless the
     // flood limit holds its first command back; what is not sent stays queued.
-    // The caller holds the SendLock.
-    virtual void send_queue_now(SendBuffer& queue) = 0;
+    // Returns true when nothing is left for the hub's worker to send. The caller
+    // holds the SendLock.
+    virtual bool send_queue_now(SendBuffer& queue) = 0;
 
 protected:
     ~QueueSender() = default;

@@ -33,8 +33,10 @@ void DataPump::start_adc(int socket, adc::LoginSettings login) {
 void DataPump::open(int socket) {
     socket_ = socket;
     received_.clear();
+    adc_sender_offered_ = false;
     SendLockGuard guard(hub_);
     clear_queue(guard.buffer());
+    // An ADC hub's queue may leave from other threads once its session has a SID.
     guard.buffer().sender = !adc_ && network_.sends_from_any_thread(socket) ? this : nullptr;
 }
 
@@ -73,6 +75,7 @@ bool DataPump::receive() {
         // once: no later command, not even of the same chunk, is handled.
         if (adc_) {
             adc_->take_received(bridge_, hub_, data.size());
+            offer_adc_sending();
         } else {
             received_.add(data.size(), [&](std::string_view command) {
                 handle_command(bridge_, hub_, command);
@@ -87,17 +90,11 @@ bool DataPump::receive() {
 
 PassWait DataPump::send() {
     const std::uint64_t now = bridge_.clock.monotonic_ms();
+    SendLockGuard guard(hub_);
+    SendBuffer& queue = guard.buffer();
     if (adc_ && adc_->has_unsent()) return send_adc_bytes(now);
-    {
-        SendLockGuard guard(hub_);
-        SendBuffer& queue = guard.buffer();
-        if (const std::optional<PassWait> held = held_back(queue, now)) return *held;
-        if (!adc_) return send_queued(queue, now);
-        // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
-        adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
-        drop_sent(queue, queue.length);
-    }
-    return send_adc_bytes(now);
+    if (const std::optional<PassWait> held = held_back(queue, now)) return *held;
+    return adc_ ? send_queue_in_adc_form(queue, now) : send_queued(queue, now);
 }
 
 std::optional<PassWait> DataPump::held_back(const SendBuffer& queue, std::uint64_t now) const {
@@ -122,11 +119,26 @@ PassWait DataPump::send_queued(SendBuffer& queue, std::uint64_t now) {
     return after_emptying_send(now);
 }
 
-void DataPump::send_queue_now(SendBuffer& queue) {
+bool DataPump::send_queue_now(SendBuffer& queue) {
     // A connection the worker is about to end gets nothing more, as from the worker.
-    if (hub_.command.load() != WorkerCommand::Run || hub_.stop_requested.load()) return;
+    if (hub_.command.load() != WorkerCommand::Run || hub_.stop_requested.load()) return false;
+    // ADC bytes the socket did not take yet go first; the worker sends them.
+    if (adc_ && adc_->has_unsent()) return false;
     const std::uint64_t now = bridge_.clock.monotonic_ms();
-    if (!held_back(queue, now)) send_queued(queue, now);
+    if (held_back(queue, now)) return false;
+    if (adc_) {
+        send_queue_in_adc_form(queue, now);
+        return !adc_->has_unsent();
+    }
+    send_queued(queue, now);
+    return queue.length == 0;
+}
+
+PassWait DataPump::send_queue_in_adc_form(SendBuffer& queue, std::uint64_t now) {
+    // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
+    adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
+    drop_sent(queue, queue.length);
+    return send_adc_bytes(now);
 }
 
 PassWait DataPump::send_adc_bytes(std::uint64_t now) {
@@ -138,8 +150,16 @@ PassWait DataPump::send_adc_bytes(std::uint64_t now) {
         adc_->mark_sent(static_cast<std::size_t>(sent));
     }
     if (adc_->has_unsent()) return PassWait{static_cast<int>(kStepMs), true};
-    SendLockGuard guard(hub_);
     return after_emptying_send(now);
+}
+
+void DataPump::offer_adc_sending() {
+    // The session's SID, which the ADC form names, is set once, before the bot's
+    // information leaves: published under the lock, other threads read it safely.
+    if (adc_sender_offered_ || adc_->session().own_sid().empty() || !network_.sends_from_any_thread(socket_)) return;
+    SendLockGuard guard(hub_);
+    guard.buffer().sender = this;
+    adc_sender_offered_ = true;
 }
 
 PassWait DataPump::after_emptying_send(std::uint64_t now) {

@@ -36,11 +36,11 @@ struct PassWait {
     bool for_writing = false;
 };
 
-// While a plain connection to an NMDC hub is open the pump is the queue's
-// SendBuffer::sender: a thread that appends to an empty queue (the relay) may
-// send it at once through the same code, under the SendLock. Not under TLS,
-// whose session must not be written while the worker reads it, and not for an
-// ADC hub, whose queue leaves in ADC form through this pump's ADC session.
+// While a plain connection is open the pump is the queue's SendBuffer::sender
+// (for an ADC hub from the moment its session has a SID): a thread that appends
+// to an empty queue (the relay) may send it at once through the same code,
+// under the SendLock. Not under TLS, whose session must not be written while
+// the worker reads it. The ADC bytes not yet sent are kept under the SendLock too.
 class DataPump final : private QueueSender {
 public:
     DataPump(Bridge& bridge, Hub& hub, platform::Network& network) : bridge_(bridge), hub_(hub), network_(network) {}
@@ -86,9 +86,13 @@ private:
     std::optional<PassWait> held_back(const SendBuffer& queue, std::uint64_t now) const;
     // With the SendLock held: sends what the socket takes of an NMDC hub's queue.
     PassWait send_queued(SendBuffer& queue, std::uint64_t now);
-    void send_queue_now(SendBuffer& queue) override;
-    // Sends what an ADC hub's queue became in ADC form.
+    bool send_queue_now(SendBuffer& queue) override;
+    // With the SendLock held: an ADC hub's queue into ADC form, and sent.
+    PassWait send_queue_in_adc_form(SendBuffer& queue, std::uint64_t now);
+    // With the SendLock held: sends what an ADC hub's queue became in ADC form.
     PassWait send_adc_bytes(std::uint64_t now);
+    // Makes the pump the queue's sender once the ADC session has its SID.
+    void offer_adc_sending();
     // With the SendLock held.
     PassWait after_emptying_send(std::uint64_t now);
 
@@ -98,6 +102,7 @@ private:
     int socket_ = -1;
     ReceiveBuffer received_;  // an NMDC hub's
     std::optional<AdcLink> adc_;  // an ADC hub's, from start_adc() until the connection ends
+    bool adc_sender_offered_ = false;  // the pump is an ADC hub's queue sender; valid while adc_ is
     // From this moment on the clock a chat command may leave; touched only under
     // the SendLock, as the relay's thread sends too. Lives as long as the worker
     // and starts at 0, so the first chat command leaves at once.

@@ -288,8 +288,8 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
     // Into a queue that was empty the line leaves at once from this thread when
     // the connection allows it, which spares waking the worker; what does not
     // leave is the worker's.
-    if (old_length == 0 && queue.sender != nullptr) queue.sender->send_queue_now(queue);
-    if (queue.length != 0) guard.wake_worker_on_release();
+    const bool all_sent = old_length == 0 && queue.sender != nullptr && queue.sender->send_queue_now(queue);
+    if (!all_sent) guard.wake_worker_on_release();
     return true;
 }
 

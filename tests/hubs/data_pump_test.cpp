@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "adc/wire_form.h"
 #include "core/send_buffer.h"
 #include "relay/relay_line.h"
 #include "support/fake_network.h"
@@ -196,7 +197,7 @@ TEST(DataPump, RelayIntoAnIdleQueueSendsAtOnce) {
     const Case cases[] = {
         {"a plain connection to an idle hub", true, [](PumpRig&) {}, kAll},
         {"under TLS the worker sends", false, [](PumpRig&) {}, 0},
-        {"to an ADC hub the worker sends", true,
+        {"to an ADC hub before it gave the bot a SID the worker sends", true,
          [](PumpRig& rig) {
              rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
          },
@@ -233,6 +234,44 @@ TEST(DataPump, RelayIntoAnIdleQueueSendsAtOnce) {
         EXPECT_EQ(rig.network.sent.substr(sent_before), command.substr(0, sent));
         EXPECT_EQ(rig.queued(), before + command.substr(sent));
         EXPECT_EQ(rig.worker_woken(), sent < command.size());
+    }
+}
+
+// An ADC hub that gave the bot its SID takes the relayed line at once too, in
+// ADC form; what the socket does not take is the worker's.
+TEST(DataPump, RelayIntoAnIdleAdcHubSendsItsAdcFormAtOnce) {
+    for (const std::size_t accepted : {std::size_t{0}, std::size_t{4}}) {
+        SCOPED_TRACE(accepted == 0 ? "the socket takes it all" : "the socket takes 4 bytes");
+        PumpRig rig(true);
+        Hub& source = rig.t.add_hub("10.0.0.6", "Main");
+        Hub& unconnected = rig.t.add_hub("10.0.0.7");  // keeps the command as the relay queues it
+        rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);  // the login's send started a flood interval
+        rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
+        rig.pump.greet_adc_hub();
+        rig.network.incoming = {"ISUP ADBASE ADTIGR\nISID AAAB\n"};
+        rig.pump.pass();  // the greeting and the bot's information leave
+        ASSERT_TRUE(rig.queued().empty());
+        rig.worker_woken();
+        if (accepted != 0) rig.network.accepts_per_send = accepted;
+        const std::size_t sent_before = rig.network.sent.size();
+
+        relay_line(rig.t.state, rig.t.word_lists, rig.t.conversion, unconnected, source, "<alice> a&#124;b c|");
+        relay_line(rig.t.state, rig.t.word_lists, rig.t.conversion, rig.hub, source, "<alice> a&#124;b c|");
+        const std::string command = test::queued(unconnected);
+        std::string wire;
+        adc::append_wire_form(wire, command, "AAAB");
+        ASSERT_TRUE(wire.starts_with("BMSG AAAB ")) << wire;
+        EXPECT_TRUE(rig.queued().empty());
+        if (accepted == 0) {
+            EXPECT_EQ(rig.network.sent.substr(sent_before), wire);
+            EXPECT_FALSE(rig.worker_woken());
+        } else {
+            EXPECT_EQ(rig.network.sent.substr(sent_before), wire.substr(0, accepted));
+            EXPECT_TRUE(rig.worker_woken());
+            rig.network.accepts_per_send = wire.size();
+            rig.pump.pass();
+            EXPECT_EQ(rig.network.sent.substr(sent_before), wire);
+        }
     }
 }
 
