@@ -67,18 +67,21 @@ TEST_F(AdcBridge, LogsInAsAnAdcClientAndTakesTheHubsName) {
     test::ScriptedHub scripted(test::adc_login_script());
     Hub& hub = add("adc://" + scripted.address(), "ADC");
     log_in_all();
+    // The state shows the login first; the status line and the count follow it.
+    EXPECT_TRUE(test::wait_until([&] {
+        const auto statuses = live_.window.texts(Kind::StatusText);
+        return live_.state.logged_in_count.load() == 1 && !statuses.empty() &&
+               statuses.back() == "Connected, normal user";
+    }));
     EXPECT_EQ(hub.settings.hub_name.str(), "Scripted ADC");
     EXPECT_EQ(hub.current_nick.str(), "bot");
     EXPECT_EQ(hub_encoding(hub.settings), HubEncoding::Utf8);
-    EXPECT_EQ(live_.state.logged_in_count.load(), 1u);
     const std::string sent = scripted.received(0);
     EXPECT_TRUE(sent.starts_with("HSUP ADBASE ADTIGR\nBINF BAAA ID")) << sent;
     const auto info = adc::parse_message(adc_messages(sent, "BINF")[0]);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->find("NI"), "bot");
     EXPECT_EQ(info->find("PD")->size(), 39u);  // Base32 of a 24-byte Tiger digest
-    const auto statuses = live_.window.texts(Kind::StatusText);
-    EXPECT_EQ(statuses.back(), "Connected, normal user");
 }
 
 TEST_F(AdcBridge, OperatorAndPasswordLogins) {
@@ -92,7 +95,7 @@ TEST_F(AdcBridge, OperatorAndPasswordLogins) {
     hub.settings.password.assign("s\xe9same");
     live_.workers.connect_all_checked();
     ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kOperator));
-    EXPECT_EQ(live_.window.texts(Kind::StatusText).back(), "Connected, operator");
+    EXPECT_TRUE(test::wait_until([&] { return live_.window.texts(Kind::StatusText).back() == "Connected, operator"; }));
     EXPECT_EQ(adc_messages(scripted.received(0), "HPAS").size(), 1u);
 }
 
