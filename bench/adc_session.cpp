@@ -7,17 +7,11 @@
 #include <string>
 
 #include "adc/message.h"
+#include "support/bench_figures.h"
 #include "adc/session.h"
 
 namespace hw::adc {
 namespace {
-
-std::string text_of_200_bytes() {
-    std::string text;
-    const std::string words = "the quick brown fox jumps over the lazy dog ";
-    while (text.size() < 200) text += words[text.size() % words.size()];
-    return text;
-}
 
 // A session logged in on a hub with 1,000 other users.
 Session logged_in_session() {
@@ -37,7 +31,7 @@ Session logged_in_session() {
 
 void BM_AdcChatLineReceived(benchmark::State& bench) {
     Session session = logged_in_session();
-    const std::string line = "BMSG BKAB " + escape(text_of_200_bytes()) + "\n";
+    const std::string line = "BMSG BKAB " + escape(bench::chat_text(200)) + "\n";
     SessionOutput out;
     for (auto _ : bench) {
         out.events.clear();
@@ -49,7 +43,7 @@ BENCHMARK(BM_AdcChatLineReceived);
 
 void BM_AdcChatCommandComposed(benchmark::State& bench) {
     Session session = logged_in_session();
-    const std::string text = text_of_200_bytes();
+    const std::string text = bench::chat_text(200);
     for (auto _ : bench) {
         std::optional<std::string> command = session.chat_command(text);
         benchmark::DoNotOptimize(command->data());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "adc/message.h"
+#include "support/bench_figures.h"
 #include "adc/wire_form.h"
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
@@ -20,13 +21,6 @@
 
 namespace hw {
 namespace {
-
-std::string text_of_200_bytes() {
-    std::string text;
-    const std::string words = "the quick brown fox jumps over the lazy dog ";
-    while (text.size() < 200) text += words[text.size() % words.size()];
-    return text;
-}
 
 // Past the first line of the connection, so the sender is not learned as the security bot.
 constexpr std::uint32_t kLoggedIn =
@@ -61,7 +55,7 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
         clear_queue(guard.buffer());
     }
 
-    const std::string text = text_of_200_bytes();
+    const std::string text = bench::chat_text(200);
     const std::string received =
         adc_source ? "BMSG AAAC " + adc::escape(text) + "\n" : "<alice> " + text + "|";
     std::string wire;

@@ -17,6 +17,13 @@ double percentile(std::vector<double> values, double share) {
                            static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
+std::string chat_text(std::size_t size) {
+    const std::string_view words = "the quick brown fox jumps over the lazy dog ";
+    std::string text;
+    while (text.size() < size) text += words[text.size() % words.size()];
+    return text;
+}
+
 std::string numbered_line(std::string_view nick, std::size_t number, std::string_view text) {
     return "<" + std::string(nick) + "> m" + std::to_string(number) + ". " + std::string(text) + "|";
 }

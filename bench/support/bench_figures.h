@@ -12,6 +12,9 @@
 
 namespace hw::bench {
 
+// Ordinary chat text of `size` bytes: words and spaces.
+std::string chat_text(std::size_t size);
+
 // The value below which `share` (0..1) of the values lie; 0 when there are none.
 double percentile(std::vector<double> values, double share);
 

@@ -23,11 +23,6 @@
 namespace hw {
 namespace {
 
-constexpr std::uint32_t kChosenOptions =
-    option::kShowEverything | option::kFilterKicks | option::kIgnoreHubSecurity | option::kUpdateWindow;
-constexpr std::uint32_t kChosenFlags =
-    hub_flag::kGet | hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kCanSpam;
-
 void new_connection(Hub& hub, std::optional<AdcLink>& link) {
     hub.command = WorkerCommand::Run;
     hub.state = hub_state::kConnected;
@@ -67,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzInput input(data, size);
     fuzz::FuzzBridge t;
     GlobalSettings& settings = t.state.settings;
-    settings.options = (settings.options.load() & ~kChosenOptions) | (input.byte() & kChosenOptions);
+    settings.options = (settings.options.load() & ~fuzz::kChosenOptions) | (input.byte() & fuzz::kChosenOptions);
     const std::uint8_t flags = input.byte();
-    Hub& hub = t.add_hub("adc://hub.example:1511", "Main", hub_flag::kChecked | (flags & kChosenFlags),
+    Hub& hub = t.add_hub("adc://hub.example:1511", "Main", hub_flag::kChecked | (flags & fuzz::kChosenHubFlags),
                          hub_state::kConnected);
     Hub& nmdc = t.add_hub("nmdc.example:411", "Nmdc",
                           hub_flag::kChecked | hub_flag::kSend | hub_flag::kCanFlood, hub_state::kNormalUser);
     Hub& adc = t.add_hub("adc://adc.example:1511", "Adc",
-                         hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & kChosenFlags),
+                         hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & fuzz::kChosenHubFlags),
                          hub_state::kNormalUser);
     t.state.logged_in_count = 2;
     const std::size_t receive_size = std::size_t{input.byte()} * 16 + 1;

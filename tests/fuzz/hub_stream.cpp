@@ -20,10 +20,6 @@
 namespace hw {
 namespace {
 
-constexpr std::uint32_t kChosenOptions =
-    option::kShowEverything | option::kFilterKicks | option::kIgnoreHubSecurity | option::kUpdateWindow;
-constexpr std::uint32_t kChosenFlags = hub_flag::kGet | hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kCanSpam;
-
 void read_some(Hub& hub, std::uint32_t count) {
     SendLockGuard guard(hub);
     drop_sent(guard.buffer(), count);
@@ -46,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzInput input(data, size);
     fuzz::FuzzBridge t;
     GlobalSettings& settings = t.state.settings;
-    settings.options = (settings.options.load() & ~kChosenOptions) | (input.byte() & kChosenOptions);
+    settings.options = (settings.options.load() & ~fuzz::kChosenOptions) | (input.byte() & fuzz::kChosenOptions);
     const std::uint8_t flags = input.byte();
-    Hub& hub = t.add_hub("hub.example:411", "Main", hub_flag::kChecked | (flags & kChosenFlags), hub_state::kConnected);
-    Hub& reader = t.add_hub("reader.example:411", "Read", hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & kChosenFlags),
+    Hub& hub = t.add_hub("hub.example:411", "Main", hub_flag::kChecked | (flags & fuzz::kChosenHubFlags), hub_state::kConnected);
+    Hub& reader = t.add_hub("reader.example:411", "Read", hub_flag::kChecked | hub_flag::kSend | ((flags >> 4) & fuzz::kChosenHubFlags),
                             hub_state::kNormalUser);
     Hub& stalled = t.add_hub("stalled.example:411", "Stall", hub_flag::kChecked | hub_flag::kSend | hub_flag::kCanFlood,
                              hub_state::kNormalUser);

@@ -4,6 +4,7 @@
 // still, day logs aimed at a folder that is never written (the harnesses leave
 // the logs off, so nothing grows from input to input) and a word-list cache.
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/day_logs.h"
@@ -26,6 +27,13 @@ public:
     void uncheck_hub_item(Hub&) override {}
     void update_title() override {}
 };
+
+// What the byte-stream harnesses let the input choose: these options, and
+// these flags of each hub.
+inline constexpr std::uint32_t kChosenOptions =
+    option::kShowEverything | option::kFilterKicks | option::kIgnoreHubSecurity | option::kUpdateWindow;
+inline constexpr std::uint32_t kChosenHubFlags =
+    hub_flag::kGet | hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kCanSpam;
 
 struct FuzzBridge {
     // The defaults, with every day log off.
