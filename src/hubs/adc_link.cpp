@@ -19,8 +19,8 @@ bool queue_or_drop(Hub& hub, std::string_view message) {
 
 }  // namespace
 
-bool AdcLink::greet(Hub& hub) {
-    return queue_or_drop(hub, adc::Session::greeting());
+void AdcLink::greet(Hub& hub) {
+    queue_or_drop(hub, adc::Session::greeting());
 }
 
 void AdcLink::take_received(Bridge& bridge, Hub& hub, std::size_t count) {
@@ -35,7 +35,6 @@ void AdcLink::take_received(Bridge& bridge, Hub& hub, std::size_t count) {
 }
 
 void AdcLink::take_queued(std::string_view queued) {
-    if (!has_unsent()) forget_unsent();
     adc::append_wire_form(unsent_, queued, session_.own_sid());
 }
 

@@ -21,9 +21,9 @@ class AdcLink {
 public:
     AdcLink(adc::LoginSettings login, adc::ClientIdentity identity) : session_(std::move(login), identity) {}
 
-    // Queues the session's greeting, the first message of the connection; false
-    // when it does not fit (the connection is then dropped).
-    bool greet(Hub& hub);
+    // Queues the session's greeting, the first message of the connection, or
+    // drops the connection when it does not fit.
+    void greet(Hub& hub);
 
     // Where received bytes go before take_received().
     std::span<char> room() { return received_; }
@@ -32,7 +32,8 @@ public:
     // worker to drop the connection.
     void take_received(Bridge& bridge, Hub& hub, std::size_t count);
 
-    // Bytes on their way to the hub; `queued` are taken from the send queue.
+    // Bytes on their way to the hub; `queued` are taken from the send queue
+    // when none are left. All of them sent, the buffer is empty again.
     bool has_unsent() const { return sent_ < unsent_.size(); }
     void take_queued(std::string_view queued);
     std::string_view unsent() const { return std::string_view(unsent_).substr(sent_); }

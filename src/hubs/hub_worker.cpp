@@ -16,7 +16,7 @@
 #include "platform/network.h"
 #include "platform/socket_errors.h"
 #include "core/bridge.h"
-#include "nmdc/login.h"
+#include "protocol/hub_login.h"
 #include "protocol/share_size.h"
 #include "relay/text_conversion.h"
 
@@ -27,8 +27,6 @@ constexpr std::string_view kDisconnected = "Disconnected";
 constexpr std::string_view kBanned = "Banned";
 constexpr std::string_view kConnected = "Connected";
 constexpr std::string_view kLoginTimedOut = "Login timed out";
-// What other users see of the bot on an ADC hub, as its NMDC information says.
-constexpr std::string_view kDescription = "Hubweaver 1.02 by Quorvane";
 
 // A hub that accepts the connection but does not complete the login within
 // this time is dropped, and tried again after the reconnect wait.
@@ -140,7 +138,7 @@ adc::LoginSettings HubWorker::adc_login() {
     std::string nick = hub_.settings.nick.str();
     if (nick.empty()) nick = kDefaultNick;
     const std::array<char, 12> share = share_digits(hub_.share_words, bridge_.clock);
-    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kDescription),
+    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kBotDescription),
                               std::string(share.data(), share.size())};
 }
 

@@ -112,7 +112,9 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
         if (supports_in) {
             reply.put("$IN ");
             reply.put(nick);
-            reply.put("$DHubweaver 1.02 by Quorvane$CCable$F");
+            reply.put("$D");
+            reply.put(kBotDescription);
+            reply.put("$CCable$F");
             reply.put('\x01');
             reply.put("$S");
             reply.put(share);
@@ -120,7 +122,9 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
         } else {
             reply.put("$MyINFO $ALL ");
             reply.put(nick);
-            reply.put(" Hubweaver 1.02 by Quorvane <++ V:0.674,M:A,H:1/1/1,S:9>$ $Cable");
+            reply.put(' ');
+            reply.put(kBotDescription);
+            reply.put(" <++ V:0.674,M:A,H:1/1/1,S:9>$ $Cable");
             reply.put('\x01');
             reply.put("$$");
             reply.put(share);

@@ -13,8 +13,6 @@ namespace hw {
 struct Bridge;
 struct Hub;
 
-// The login nick: the configured nick, or "Hubweaver" when none is set.
-inline constexpr std::string_view kDefaultNick = "Hubweaver";
 
 // "$Lock ...": the extensions line (for "$Lock EXTEND"), the key (for a lock of
 // 3 or more bytes) and "$ValidateNick "; the login nick becomes current.

@@ -7,6 +7,11 @@
 
 namespace hw {
 
+// The login nick when none is set, on every kind of hub.
+inline constexpr std::string_view kDefaultNick = "Hubweaver";
+// How the bot describes itself to a hub's other users.
+inline constexpr std::string_view kBotDescription = "Hubweaver 1.02 by Quorvane";
+
 struct Bridge;
 struct Hub;
 
