@@ -1,6 +1,9 @@
 #include "control/request_json.h"
 
 #include <array>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace hw {
@@ -25,6 +28,14 @@ bool take(const json& object, const char* key, T& into, std::string& problem) {
     const auto found = object.find(key);
     if (found == object.end()) return true;
     try {
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            // Only a whole number the field can hold: a larger one, or one written
+            // as a fraction or with an exponent, is refused rather than cut.
+            const bool fits = found->is_number_unsigned()  ? std::in_range<T>(found->template get<std::uint64_t>())
+                              : found->is_number_integer() ? std::in_range<T>(found->template get<std::int64_t>())
+                                                           : false;
+            if (!fits) throw json::type_error::create(302, "not a whole number the field can hold", nullptr);
+        }
         into = found->get<T>();
         return true;
     } catch (const json::exception&) {
