@@ -80,8 +80,11 @@ DayLogs::DayLogs(const GlobalSettings& settings, const std::filesystem::path& fo
 
 void DayLogs::refresh_date_strings(const platform::LocalTime& now) {
     const DateTexts texts = date_texts_of(now);
-    std::lock_guard guard(dates_lock_);
-    dates_ = texts;
+    {
+        std::lock_guard guard(dates_lock_);
+        dates_ = texts;
+    }
+    open_files_.check_paths_again();
 }
 
 DateTexts DayLogs::date_texts() const {

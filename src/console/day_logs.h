@@ -57,8 +57,10 @@ public:
     DayLogs(const DayLogs&) = delete;
     DayLogs& operator=(const DayLogs&) = delete;
 
-    // Rebuilds the date texts from one reading of the local time; the window's
-    // timer (or the headless loop) calls it once a second.
+    // Rebuilds the date texts from one reading of the local time, and has each
+    // open log file checked against the file at its path at its next entry (a
+    // log rotated away); the window's timer (or the headless loop) calls it
+    // once a second.
     void refresh_date_strings(const platform::LocalTime& now);
     DateTexts date_texts() const;
 

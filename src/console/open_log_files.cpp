@@ -44,13 +44,17 @@ void OpenLogFiles::close_all() {
 }
 
 OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
+    const std::uint32_t round = check_round_.load(std::memory_order_relaxed);
     const auto found = files_.find(path);
     if (found != files_.end()) {
+        OpenFile& file = found->second;
+        if (file.checked_in_round == round) return &file;
         struct stat now {};
-        if (::stat(path.c_str(), &now) == 0 && same_file(now, found->second.device, found->second.inode)) {
-            return &found->second;
+        if (::stat(path.c_str(), &now) == 0 && same_file(now, file.device, file.inode)) {
+            file.checked_in_round = round;
+            return &file;
         }
-        ::close(found->second.descriptor);
+        ::close(file.descriptor);
         files_.erase(found);
     }
     const int descriptor = open_for_append(path);
@@ -61,7 +65,7 @@ OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
         return nullptr;
     }
     if (files_.size() >= kMostOpenFiles) close_all();
-    return &files_.insert_or_assign(path, OpenFile{descriptor, opened.st_dev, opened.st_ino}).first->second;
+    return &files_.insert_or_assign(path, OpenFile{descriptor, opened.st_dev, opened.st_ino, round}).first->second;
 }
 
 void OpenLogFiles::append(const std::string& path, std::initializer_list<std::string_view> pieces) {

@@ -1,15 +1,22 @@
 #pragma once
 // Log files kept open between entries, so an entry costs one write rather than
-// an open, a write and a close. Before each entry the file still open is
+// an open, a write and a close. At the first entry after each call of
+// check_paths_again() (the day logs call it once a second) a file still open is
 // checked against the file now at its path (device and inode): a file removed
 // or renamed while open (logs rotated by hand or by a tool) is closed and the
-// entry goes to a file created anew at the path. A failed or short write closes
-// the file, and the next entry opens it again. Entries are written straight
-// to the file, never held back, so nothing is lost when the program ends.
-// Not thread-safe: the day logs call it under their write lock.
+// entry goes to a file created anew at the path. Asking once a second rather
+// than at every entry spares a system call per entry; entries written in the
+// second after a rotation go to the rotated file, as with any program that
+// keeps its log open. A failed or short write closes the file, and the next
+// entry opens it again. Entries are written straight to the file, never held
+// back, so nothing is lost when the program ends.
+// Not thread-safe, but for check_paths_again(): the day logs call the rest
+// under their write lock.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,17 +39,23 @@ public:
     // Closes every file; the next entry of each opens it again.
     void close_all();
 
+    // The next entry of each open file checks that the file is still the one at
+    // its path. Safe from any thread.
+    void check_paths_again() { check_round_.fetch_add(1, std::memory_order_relaxed); }
+
 private:
     struct OpenFile {
         int descriptor = -1;
         dev_t device = 0;
         ino_t inode = 0;
+        std::uint32_t checked_in_round = 0;  // the check_round_ when it was last checked
     };
 
     // The file open at `path`, opened or reopened when needed; null when it cannot be.
     OpenFile* file_at(const std::string& path);
 
     std::unordered_map<std::string, OpenFile> files_;
+    std::atomic<std::uint32_t> check_round_{0};
 };
 
 }  // namespace hw

@@ -214,8 +214,10 @@ TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
 }
 
 // The files stay open between entries; each of these ends the open file
-// behind the logs' back, and the next entry goes to the file now at the path.
-TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAtTheNextEntry) {
+// behind the logs' back. Entries still go to the open file until the next
+// refresh of the date texts (once a second); the first entry after it goes to
+// the file now at the path.
+TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAfterTheNextRefresh) {
     struct Case {
         const char* name;
         void (*rotate)(const fs::path& file);
@@ -241,14 +243,16 @@ TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAtTheNextEntry) 
         fresh.logs.log_write(one, "first");
         for (const char* name : {"hubweaver.log", "host_411.log"}) c.rotate(day / name);
         fresh.logs.log_write(one, "second");
+        fresh.logs.refresh_date_strings(fresh.clock.local_time());
+        fresh.logs.log_write(one, "third");
 
         EXPECT_EQ(test::read_file_bytes((day / "host_411.log").string()),
-                  c.already_there + std::string(kStamp) + "second");
+                  c.already_there + std::string(kStamp) + "third");
         EXPECT_EQ(test::read_file_bytes((day / "hubweaver.log").string()),
-                  c.already_there + std::string(kStamp) + "[A]: second");
+                  c.already_there + std::string(kStamp) + "[A]: third");
         if (c.kept_aside != nullptr) {
             EXPECT_EQ(test::read_file_bytes((fs::path(day / "host_411.log") += c.kept_aside).string()),
-                      std::string(kStamp) + "first");
+                      std::string(kStamp) + "first" + kStamp + "second");
         }
     }
 }
