@@ -16,6 +16,12 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 std::size_t index_of(HubEncoding encoding) { return static_cast<std::size_t>(encoding); }
 
+// Every encoding a hub may speak keeps ASCII as it is, so ASCII text (most
+// chat, every prefix) is copied without a converter.
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The length of the broken UTF-8 sequence at the start of `bytes` that
 // becomes one "?": a lead byte and the continuation bytes that follow it, up
 // to the length the lead byte announces; a stray byte alone.
@@ -77,7 +83,7 @@ const TextConversion::Converter& TextConversion::converter(HubEncoding encoding)
 
 std::size_t TextConversion::convert(HubEncoding from, HubEncoding to, std::string_view text,
                                     std::span<char> out) const {
-    if (from == to && from != HubEncoding::Utf8) {
+    if ((from == to && from != HubEncoding::Utf8) || is_ascii(text)) {
         const std::size_t n = std::min(text.size(), out.size());
         std::copy_n(text.data(), n, out.data());
         return n;

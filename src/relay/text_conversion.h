@@ -26,9 +26,10 @@ public:
     TextConversion& operator=(const TextConversion&) = delete;
 
     // Converts `text` into `out` and returns how many bytes it wrote. The result
-    // is cut at the end of the last whole character that fits. Equal single-byte
-    // encodings copy the bytes unchanged (callers skip the call to save the
-    // copy); UTF-8 to UTF-8 checks the text, so broken sequences become "?".
+    // is cut at the end of the last whole character that fits. ASCII text and
+    // equal single-byte encodings copy the bytes unchanged (callers skip the
+    // call to save the copy); UTF-8 to UTF-8 checks the text, so broken
+    // sequences become "?".
     std::size_t convert(HubEncoding from, HubEncoding to, std::string_view text, std::span<char> out) const;
     std::string convert(HubEncoding from, HubEncoding to, std::string_view text) const;
 

@@ -65,6 +65,24 @@ TEST(TextConversion, SampleLines) {
     }
 }
 
+// ASCII text is copied without a converter; the converters agree that ASCII
+// is the same in every encoding a hub may speak (a text with one character
+// beyond ASCII goes through them).
+TEST(TextConversion, AsciiIsTheSameInEveryEncoding) {
+    std::string ascii;
+    for (int byte = 0; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
+    const TextConversion conversion;
+    for (const EncodingInfo& from : hub_encodings()) {
+        for (const EncodingInfo& to : hub_encodings()) {
+            SCOPED_TRACE(std::string(from.name) + " to " + std::string(to.name));
+            EXPECT_EQ(hex(conversion.convert(from.encoding, to.encoding, ascii)), hex(ascii));
+            const std::string beyond = from.encoding == E::Utf8 ? "\xC3\xA9" : "\xE9";
+            EXPECT_EQ(hex(conversion.convert(from.encoding, to.encoding, ascii + beyond).substr(0, ascii.size())),
+                      hex(ascii));
+        }
+    }
+}
+
 TEST(TextConversion, ACutResultEndsAtAWholeCharacter) {
     const TextConversion conversion;
     char out[5];
