@@ -5,12 +5,17 @@
 // conditions. Not a Google Benchmark: one run per invocation, figures printed.
 //
 //   hubweaver_bench_relay_versus_forwarder --executable PATH [--socat /usr/bin/socat]
-//       [--rate 200] [--seconds 10] [--rounds 3]
+//       [--rate 200] [--seconds 10] [--rounds 3] [--console file|socket]
 //
 // CPU time is the scheduler's account of every thread of the bridge's or
 // socat's process while the lines flow (the scripted hubs run in this program
 // and are not counted), divided by the lines delivered. Latency runs from the
-// source hub's send to the destination hub's receipt.
+// source hub's send to the destination hub's receipt. The bridge's console
+// lines go to a file, or with `--console socket` into a local stream socket
+// this program reads, as a service's output reaches the system journal.
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +46,43 @@ struct Options {
     double rate = 200;
     double seconds = 10;
     int rounds = 3;
+    bool console_to_socket = false;
+};
+
+// The read end of a local stream socket whose other end is a child's standard
+// output, drained by a thread of its own until the child closes it.
+class ConsoleReader {
+public:
+    ConsoleReader() {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        read_end_ = ends[0];
+        write_end_ = ends[1];
+        reader_ = std::thread([this] {
+            char buffer[65536];
+            while (::read(read_end_, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
+    ~ConsoleReader() {
+        close_write_end();
+        if (reader_.joinable()) reader_.join();
+        if (read_end_ >= 0) ::close(read_end_);
+    }
+    ConsoleReader(const ConsoleReader&) = delete;
+    ConsoleReader& operator=(const ConsoleReader&) = delete;
+
+    int write_end() const { return write_end_; }
+    // Once the child holds its copy, so the reader sees the end when the child ends.
+    void close_write_end() {
+        if (write_end_ >= 0) ::close(write_end_);
+        write_end_ = -1;
+    }
+
+private:
+    int read_end_ = -1;
+    int write_end_ = -1;
+    std::thread reader_;
 };
 
 struct RoundResult {
@@ -83,6 +125,8 @@ std::optional<RoundResult> run_round(const Options& options, Carrier carrier) {
     test::ScriptedHub destination(std::move(destination_script));
 
     test::TempFolder folder;
+    std::optional<ConsoleReader> console_reader;
+    if (carrier == Carrier::Bridge && options.console_to_socket) console_reader.emplace();
     pid_t pid = -1;
     bool ready = false;
     if (carrier == Carrier::Bridge) {
@@ -91,8 +135,14 @@ std::optional<RoundResult> run_round(const Options& options, Carrier carrier) {
                                       {destination.address(), "Destination",
                                        hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked}},
                                      "bot");
-        pid = test::spawn_with_output(options.executable, {"--headless", "--dir", folder.path().string()},
-                                      folder.file("output.txt"));
+        const std::vector<std::string> arguments = {"--headless", "--dir", folder.path().string()};
+        if (console_reader) {
+            pid = test::spawn_with_console(options.executable, arguments, console_reader->write_end(),
+                                           folder.file("output.txt"));
+            console_reader->close_write_end();
+        } else {
+            pid = test::spawn_with_output(options.executable, arguments, folder.file("output.txt"));
+        }
         ready = pid > 0 && source.wait_for_received(0, "$MyINFO $ALL bot ", std::chrono::seconds(30)) &&
                 destination.wait_for_received(0, "$MyINFO $ALL bot ", std::chrono::seconds(30));
     } else {
@@ -151,8 +201,8 @@ double median_of(const std::vector<RoundResult>& results, double RoundResult::*f
 }
 
 int run(const Options& options) {
-    std::printf("relay versus forwarder: %.0f lines/s for %.0f s, %d rounds\n", options.rate, options.seconds,
-                options.rounds);
+    std::printf("relay versus forwarder: %.0f lines/s for %.0f s, %d rounds, the bridge's console to a %s\n",
+                options.rate, options.seconds, options.rounds, options.console_to_socket ? "socket" : "file");
     std::printf("%6s %-7s %10s %13s %8s %8s\n", "round", "carrier", "delivered", "CPU us/line", "p50 ms",
                 "p99 ms");
     std::vector<RoundResult> bridge_results;
@@ -198,6 +248,8 @@ int main(int argc, char** argv) {
             options.seconds = std::atof(value);
         } else if (name == "--rounds") {
             options.rounds = std::atoi(value);
+        } else if (name == "--console" && (std::string(value) == "file" || std::string(value) == "socket")) {
+            options.console_to_socket = std::string(value) == "socket";
         } else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             return 2;
@@ -207,7 +259,7 @@ int main(int argc, char** argv) {
         options.rounds < 1) {
         std::fprintf(stderr,
                      "usage: %s --executable PATH [--socat /usr/bin/socat] [--rate 200] [--seconds 10] "
-                     "[--rounds 3]\n",
+                     "[--rounds 3] [--console file|socket]\n",
                      argv[0]);
         return 2;
     }

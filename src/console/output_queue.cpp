@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +20,20 @@ constexpr int kStopCheckMs = 100;
 // Bytes written at once: a pipe that polls writable takes this many without blocking.
 constexpr std::size_t kWriteChunk = PIPE_BUF;
 
-bool is_regular_file(int descriptor) {
-    struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
 }  // namespace
+
+OutputQueue::Kind OutputQueue::kind_of(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return Kind::Other;
+    if (S_ISREG(status.st_mode)) return Kind::RegularFile;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (S_ISSOCK(status.st_mode) && ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+        type == SOCK_STREAM) {
+        return Kind::StreamSocket;
+    }
+    return Kind::Other;
+}
 
 std::string dropped_lines_note(std::uint64_t dropped) {
     return "hubweaver: " + std::to_string(dropped) + " lines dropped while the output was not read\n";
@@ -32,7 +42,7 @@ std::string dropped_lines_note(std::uint64_t dropped) {
 OutputQueue::OutputQueue(int descriptor, std::size_t limit)
     : descriptor_(descriptor),
       limit_(limit),
-      regular_file_(is_regular_file(descriptor)),
+      kind_(kind_of(descriptor)),
       writer_([this] { write_lines(); }) {}
 
 OutputQueue::~OutputQueue() {
@@ -48,10 +58,18 @@ void OutputQueue::post(std::string line) {
     {
         std::lock_guard guard(lock_);
         if (closed_) return;
-        // Nothing waits before this line: a file takes it now, in order.
-        if (regular_file_ && lines_.empty() && !writing_ && dropped_ == 0) {
-            if (!write_to_file(line)) closed_ = true;
-            return;
+        // Nothing waits before this line: a file takes it now, a socket as much as it can, in order.
+        if (lines_.empty() && !writing_ && dropped_ == 0) {
+            if (kind_ == Kind::RegularFile) {
+                if (!write_to_file(line)) closed_ = true;
+                return;
+            }
+            if (kind_ == Kind::StreamSocket) {
+                const std::optional<std::size_t> sent = send_without_waiting(line);
+                if (!sent) closed_ = true;
+                if (!sent || *sent == line.size()) return;
+                line.erase(0, *sent);
+            }
         }
         if (lines_.size() >= limit_) {
             ++dropped_;
@@ -84,18 +102,19 @@ void OutputQueue::write_lines() {
     while (true) {
         changed_.wait(guard, [this] { return stopping_ || !lines_.empty() || dropped_ != 0; });
         if (stopping_) return;
-        std::string line;
+        std::string waiting;
         if (!lines_.empty()) {
-            line = std::move(lines_.front());
+            waiting = std::move(lines_.front());
             lines_.pop_front();
+            for (; !lines_.empty(); lines_.pop_front()) waiting += lines_.front();
         } else {
             // Every waiting line is out and more were dropped meanwhile: say so now.
-            line = dropped_lines_note(dropped_);
+            waiting = dropped_lines_note(dropped_);
             dropped_ = 0;
         }
         writing_ = true;
         guard.unlock();
-        const bool written = write_all(line);
+        const bool written = write_all(waiting);
         guard.lock();
         writing_ = false;
         if (!written && !stopping_) {
@@ -130,6 +149,18 @@ bool OutputQueue::write_all(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+std::optional<std::size_t> OutputQueue::send_without_waiting(std::string_view bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) return std::nullopt;  // EPIPE and the like: nobody reads this output any more
+        sent += static_cast<std::size_t>(n);
+    }
+    return sent;
 }
 
 bool OutputQueue::write_to_file(std::string_view bytes) {

@@ -5,14 +5,18 @@
 // beyond that are dropped and counted, and the count is written as one line of
 // its own once the output takes lines again. An output whose reader went away
 // (EPIPE, with SIGPIPE ignored) is closed: everything after is dropped silently.
-// A regular file never makes a writer wait for a reader, so a line posted while
-// nothing else waits is written by the caller at once, without waking the writer.
+// A line posted while nothing else waits is written by the caller at once,
+// without waking the writer, where that can never make the caller wait: to a
+// regular file, and to a stream socket (the system journal takes a service's
+// output through one) as far as the socket takes it without waiting; the rest
+// of the line is left to the writer. The writer takes every waiting line at once.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,15 +48,21 @@ private:
     bool write_all(std::string_view bytes);
     // Writes all of `bytes` to a regular file; false on an error.
     bool write_to_file(std::string_view bytes);
+    // Sends what a stream socket takes of `bytes` without waiting: how many
+    // bytes it took, or nothing on an error.
+    std::optional<std::size_t> send_without_waiting(std::string_view bytes);
+
+    enum class Kind { RegularFile, StreamSocket, Other };
+    static Kind kind_of(int descriptor);
 
     const int descriptor_;
     const std::size_t limit_;
-    const bool regular_file_;
+    const Kind kind_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<std::string> lines_;
     std::uint64_t dropped_ = 0;
-    bool writing_ = false;  // the writer holds a line taken from lines_
+    bool writing_ = false;  // the writer holds lines taken from lines_
     bool closed_ = false;
     bool stopping_ = false;
     std::thread writer_;

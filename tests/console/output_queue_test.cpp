@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -14,29 +15,33 @@
 namespace hw {
 namespace {
 
-// A pipe whose read end the test controls.
-class Pipe {
+// The two kinds of output a reader drains: a pipe, and a local stream socket
+// (as the system journal reads a service's output).
+enum class ChannelKind { Pipe, StreamSocket };
+
+// A pipe or a stream socket whose read end the test controls.
+class Channel {
 public:
-    Pipe() {
+    explicit Channel(ChannelKind kind) {
         int ends[2];
-        EXPECT_EQ(::pipe(ends), 0);
+        EXPECT_EQ(kind == ChannelKind::Pipe ? ::pipe(ends) : ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
         read_ = ends[0];
         write_ = ends[1];
     }
-    ~Pipe() {
+    ~Channel() {
         close_reader();
         ::close(write_);
     }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     int writer() const { return write_; }
     void close_reader() {
         if (read_ >= 0) ::close(read_);
         read_ = -1;
     }
-    // Fills the pipe with '-' until it takes no more, as a reader that stopped
-    // reading leaves it.
+    // Fills the channel with '-' until it takes no more, as a reader that
+    // stopped reading leaves it.
     void fill() {
         const int flags = ::fcntl(write_, F_GETFL);
         ::fcntl(write_, F_SETFL, flags | O_NONBLOCK);
@@ -45,8 +50,8 @@ public:
         }
         ::fcntl(write_, F_SETFL, flags);
     }
-    // Reads until `output` has nothing left to write and the pipe is empty; the
-    // filling is left out.
+    // Reads until `output` has nothing left to write and the channel is empty;
+    // the filling is left out.
     std::string read_all(OutputQueue& output) {
         const int flags = ::fcntl(read_, F_GETFL);
         ::fcntl(read_, F_SETFL, flags | O_NONBLOCK);
@@ -74,27 +79,35 @@ private:
 
 std::string numbered(int n) { return "line " + std::to_string(n) + "\n"; }
 
-TEST(OutputQueue, WritesLinesInOrder) {
-    Pipe pipe;
-    OutputQueue output(pipe.writer());
+class OutputQueueTest : public ::testing::TestWithParam<ChannelKind> {};
+
+INSTANTIATE_TEST_SUITE_P(PipeAndSocket, OutputQueueTest,
+                         ::testing::Values(ChannelKind::Pipe, ChannelKind::StreamSocket),
+                         [](const ::testing::TestParamInfo<ChannelKind>& param) {
+                             return param.param == ChannelKind::Pipe ? "Pipe" : "StreamSocket";
+                         });
+
+TEST_P(OutputQueueTest, WritesLinesInOrder) {
+    Channel channel(GetParam());
+    OutputQueue output(channel.writer());
     std::string expected;
     for (int n = 0; n < 100; ++n) {
         output.post(numbered(n));
         expected += numbered(n);
     }
-    EXPECT_EQ(pipe.read_all(output), expected);
+    EXPECT_EQ(channel.read_all(output), expected);
 }
 
 // Every posted line is either written or counted in a note in its place, in order.
-TEST(OutputQueue, AStuckReaderCostsDroppedLinesNotAWaitAndTheCountIsSaidWhenReadingResumes) {
-    Pipe pipe;
-    pipe.fill();
+TEST_P(OutputQueueTest, AStuckReaderCostsDroppedLinesNotAWaitAndTheCountIsSaidWhenReadingResumes) {
+    Channel channel(GetParam());
+    channel.fill();
     constexpr int kPosted = 1000;
-    OutputQueue output(pipe.writer(), 8);
+    OutputQueue output(channel.writer(), 8);
     for (int n = 0; n < kPosted; ++n) output.post(numbered(n));  // returns although nothing is read
     EXPECT_FALSE(output.drain(50)) << "the reader is stuck";
 
-    const std::string text = pipe.read_all(output);
+    const std::string text = channel.read_all(output);
     std::istringstream lines(text);
     int next = 0;
     int counted = 0;
@@ -117,7 +130,7 @@ TEST(OutputQueue, AStuckReaderCostsDroppedLinesNotAWaitAndTheCountIsSaidWhenRead
     EXPECT_LT(next, kPosted) << text;
 
     output.post("resumed\n");
-    EXPECT_EQ(pipe.read_all(output), "resumed\n");
+    EXPECT_EQ(channel.read_all(output), "resumed\n");
 }
 
 // A file needs no reader: posting threads write their lines themselves, so even
@@ -149,10 +162,21 @@ TEST(OutputQueue, AFileTakesEveryLineAtOnce) {
     EXPECT_EQ(next, (std::vector<int>{1500, 2500, 3500, 4500}));
 }
 
-TEST(OutputQueue, AReaderThatWentAwayClosesTheOutputQuietly) {
-    Pipe pipe;
-    OutputQueue output(pipe.writer());
-    pipe.close_reader();
+// A line longer than the channel holds: a socket takes what it can from the
+// posting thread, and the writer sends the rest before any later line.
+TEST_P(OutputQueueTest, ALineLongerThanTheChannelHoldsArrivesWholeBeforeTheNext) {
+    Channel channel(GetParam());
+    OutputQueue output(channel.writer());
+    const std::string long_line = std::string(1 << 20, 'x') + "\n";
+    output.post(long_line);
+    output.post("next\n");
+    EXPECT_EQ(channel.read_all(output), long_line + "next\n");
+}
+
+TEST_P(OutputQueueTest, AReaderThatWentAwayClosesTheOutputQuietly) {
+    Channel channel(GetParam());
+    OutputQueue output(channel.writer());
+    channel.close_reader();
     for (int n = 0; n < 10; ++n) output.post(numbered(n));  // EPIPE, no SIGPIPE
     EXPECT_TRUE(output.drain(10000));
     output.post("after\n");
