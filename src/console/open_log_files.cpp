@@ -65,7 +65,8 @@ OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
         return nullptr;
     }
     if (files_.size() >= kMostOpenFiles) close_all();
-    return &files_.insert_or_assign(path, OpenFile{descriptor, opened.st_dev, opened.st_ino, round}).first->second;
+    return &files_.insert_or_assign(path, OpenFile{descriptor, opened.st_dev, opened.st_ino, round})
+                .first->second;
 }
 
 void OpenLogFiles::append(const std::string& path, std::initializer_list<std::string_view> pieces) {
