@@ -77,8 +77,8 @@ TEST(TextConversion, AsciiIsTheSameInEveryEncoding) {
             SCOPED_TRACE(std::string(from.name) + " to " + std::string(to.name));
             EXPECT_EQ(hex(conversion.convert(from.encoding, to.encoding, ascii)), hex(ascii));
             const std::string beyond = from.encoding == E::Utf8 ? "\xC3\xA9" : "\xE9";
-            EXPECT_EQ(hex(conversion.convert(from.encoding, to.encoding, ascii + beyond).substr(0, ascii.size())),
-                      hex(ascii));
+            const std::string converted = conversion.convert(from.encoding, to.encoding, ascii + beyond);
+            EXPECT_EQ(hex(converted.substr(0, ascii.size())), hex(ascii));
         }
     }
 }
