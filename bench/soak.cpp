@@ -5,8 +5,8 @@
 // with a table and a verdict; the exit status is 0 only when the verdict holds.
 //
 //   hubweaver_bench_soak --executable PATH [--seconds 3600] [--hubs 50]
-//       [--sample-seconds 10] [--rate 10] [--latency-floor-ms 50] [--seed 1]
-//       [--folder DIR]
+//       [--adc-hubs 5] [--sample-seconds 10] [--rate 10] [--latency-floor-ms 50]
+//       [--seed 1] [--folder DIR]
 //
 // The hubs (every one both read from and written to by the bridge, each with its
 // own day log besides the global one):
@@ -15,7 +15,8 @@
 //   hub 1   sends junk between its chat lines: random bytes, overlong and
 //           unknown commands, malformed client information;
 //   hubs 2-3 may not be flooded (the flood limit holds their lines back);
-//   the rest may be flooded.
+//   the rest may be flooded; the last ones (--adc-hubs) are ADC hubs, the
+//   others NMDC hubs.
 // All of them chatter: random lines at the given rate in total, now and then a
 // burst from one hub, users logging in and out; every few seconds one hub drops
 // the bridge's connection (the bridge logs in again after its reconnect wait).
@@ -57,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "adc/message.h"
 #include "core/records.h"
 #include "platform/socket.h"
 #include "support/bench_figures.h"
@@ -75,6 +77,7 @@ struct Options {
     std::string executable;
     double seconds = 3600;
     int hubs = 50;
+    int adc_hubs = 5;  // the last hubs of the list
     double sample_seconds = 10;
     double rate = 10;  // chat lines per second over all hubs
     double latency_floor_ms = 50;
@@ -147,9 +150,18 @@ bool alive(pid_t pid) {
 
 // ---- the scripted hubs --------------------------------------------------
 
+// The session ID an ADC hub gives the bridge on every connection.
+constexpr std::string_view kBotSid = "BOTS";
+
+struct SoakUser {
+    std::string nick;
+    std::string sid;  // on an ADC hub
+};
+
 struct SoakHub {
     int index = 0;
     Role role = Role::Flooded;
+    bool adc = false;
     int listen_fd = -1;
     std::uint16_t port = 0;
     int fd = -1;             // the bridge's connection, when open
@@ -157,7 +169,7 @@ struct SoakHub {
     bool reading = true;
     std::string inbox;   // received bytes not yet cut into commands
     std::string outbox;  // bytes not yet taken by the socket
-    std::vector<std::string> users;
+    std::vector<SoakUser> users;
     int next_user = 0;
     int logins = 0;
     Clock::time_point last_receipt{};  // of a relayed line
@@ -183,13 +195,14 @@ struct Interval {
 
 class HubPlayer {
 public:
-    HubPlayer(int hubs, unsigned seed) : random_(seed) {
+    HubPlayer(int hubs, int adc_hubs, unsigned seed) : random_(seed) {
         for (int i = 0; i < hubs; ++i) {
             SoakHub hub;
             hub.index = i;
             hub.role = role_of(i);
+            hub.adc = i >= hubs - adc_hubs;
             listen(hub);
-            for (int k = 0; k < 5; ++k) hub.users.push_back(new_user_nick(hub));
+            for (int k = 0; k < 5; ++k) hub.users.push_back(new_user(hub));
             hubs_.push_back(std::move(hub));
         }
     }
@@ -236,7 +249,10 @@ public:
             if (!first) first = seq;
             std::string text(kWords[word(random_)]);
             for (int w = words(random_); w > 1; --w) text += " " + std::string(kWords[word(random_)]);
-            bytes += bench::numbered_line(hub->users[user(random_)], seq, text);
+            const SoakUser& sender = hub->users[user(random_)];
+            bytes += hub->adc
+                         ? "BMSG " + sender.sid + " " + adc::escape(bench::numbered_text(seq, text)) + "\n"
+                         : bench::numbered_line(sender.nick, seq, text);
             lines_.push_back(SentLine{Clock::now(), hub->index, 0});
             ++interval_.lines_sent;
         }
@@ -279,12 +295,26 @@ private:
         hub.port = ntohs(local.sin_port);
     }
 
-    std::string new_user_nick(SoakHub& hub) {
-        return "u" + std::to_string(hub.index) + "_" + std::to_string(hub.next_user++);
+    // A user's nick, and its session ID: "U" and the user's number in three base32 digits.
+    static SoakUser new_user(SoakHub& hub) {
+        const int number = hub.next_user++;
+        std::string sid = "U";
+        for (int shift = 10; shift >= 0; shift -= 5)
+            sid += "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"[(number >> shift) & 31];
+        return {"u" + std::to_string(hub.index) + "_" + std::to_string(number), sid};
     }
 
     static std::string my_info(std::string_view nick) {
         return "$MyINFO $ALL " + std::string(nick) + " <++ V:0.868,M:A,H:1/0/0,S:3>$ $100\x01$$1234567890$|";
+    }
+
+    static std::string arrival(const SoakHub& hub, const SoakUser& user) {
+        return hub.adc ? "BINF " + user.sid + " NI" + adc::escape(user.nick) + " SS1234567890 SL3 HN1\n"
+                       : my_info(user.nick);
+    }
+
+    static std::string departure(const SoakHub& hub, const SoakUser& user) {
+        return hub.adc ? "IQUI " + user.sid + "\n" : "$Quit " + user.nick + "|";
     }
 
     void random_event() {
@@ -296,11 +326,11 @@ private:
             if (hub->users.size() > 2 && percent(random_) < 50) {
                 std::uniform_int_distribution<std::size_t> which(0, hub->users.size() - 1);
                 const std::size_t k = which(random_);
-                write(*hub, "$Quit " + hub->users[k] + "|");
+                write(*hub, departure(*hub, hub->users[k]));
                 hub->users.erase(hub->users.begin() + static_cast<std::ptrdiff_t>(k));
             } else {
-                hub->users.push_back(new_user_nick(*hub));
-                write(*hub, my_info(hub->users.back()));
+                hub->users.push_back(new_user(*hub));
+                write(*hub, arrival(*hub, hub->users.back()));
             }
         } else if (roll < 34) {  // a burst from one hub
             std::uniform_int_distribution<int> size(10, 40);
@@ -430,7 +460,10 @@ private:
         hub.fd = fd;
         hub.reading = true;
         ++hub.logins;
-        write(hub, "$Lock EXTENDEDPROTOCOLABCABC Pk=soak|$HubName Soak" + std::to_string(hub.index) + "|");
+        // An ADC hub waits for the client's greeting.
+        if (!hub.adc)
+            write(hub,
+                  "$Lock EXTENDEDPROTOCOLABCABC Pk=soak|$HubName Soak" + std::to_string(hub.index) + "|");
     }
 
     void read(SoakHub& hub) {
@@ -443,17 +476,43 @@ private:
         }
         const auto now = Clock::now();
         hub.inbox.append(chunk, static_cast<std::size_t>(n));
+        const char terminator = hub.adc ? '\n' : '|';
         std::size_t start = 0;
-        for (std::size_t bar = hub.inbox.find('|'); bar != std::string::npos;
-             bar = hub.inbox.find('|', start)) {
-            answer(hub, std::string_view(hub.inbox).substr(start, bar + 1 - start), now);
+        for (std::size_t end = hub.inbox.find(terminator); end != std::string::npos;
+             end = hub.inbox.find(terminator, start)) {
+            const std::string_view command = std::string_view(hub.inbox).substr(start, end + 1 - start);
+            if (hub.adc)
+                answer_adc(hub, command, now);
+            else
+                answer_nmdc(hub, command, now);
             if (hub.fd < 0) return;
-            start = bar + 1;
+            start = end + 1;
         }
         hub.inbox.erase(0, start);
     }
 
-    void answer(SoakHub& hub, std::string_view command, Clock::time_point now) {
+    void answer_adc(SoakHub& hub, std::string_view command, Clock::time_point now) {
+        const std::optional<adc::Message> message = adc::parse_message(command.substr(0, command.size() - 1));
+        if (!message) return;
+        if (message->command == "SUP") {
+            write(hub, "ISUP ADBASE ADTIGR\nISID " + std::string(kBotSid) + "\nIINF CT32 VEsoak NISoak" +
+                           std::to_string(hub.index) + "\n");
+        } else if (message->type == adc::MessageType::Broadcast && message->command == "INF" &&
+                   !hub.logged_in) {
+            // The user list, the bridge's own information last: its login is complete.
+            std::string list = "BINF AAAA CT5 NIHub-Security\n";
+            for (const auto& user : hub.users) list += arrival(hub, user);
+            write(hub, list + "BINF " + std::string(kBotSid) + " NI" + std::string(kBotNick) + "\n");
+            logged_in(hub);
+        } else if (message->type == adc::MessageType::Broadcast && message->command == "MSG" &&
+                   !message->positional.empty()) {
+            take_relayed(hub, message->positional[0], now);
+            // A hub sends each main-chat message to everyone, the sender included.
+            write(hub, command);
+        }
+    }
+
+    void answer_nmdc(SoakHub& hub, std::string_view command, Clock::time_point now) {
         static constexpr std::string_view kValidate = "$ValidateNick ";
         if (command.rfind(kValidate, 0) == 0) {
             const std::string nick(command.substr(kValidate.size(), command.size() - kValidate.size() - 1));
@@ -461,28 +520,37 @@ private:
                   "$Hello " + nick + "|<Hub-Security> Welcome to Soak" + std::to_string(hub.index) + "|");
         } else if (command.rfind("$GetNickList", 0) == 0) {
             std::string list = "$NickList ";
-            for (const auto& user : hub.users) list += user + "$$";
+            for (const auto& user : hub.users) list += user.nick + "$$";
             write(hub, list + "|$OpList Hub-Security$$|");
-            for (const auto& user : hub.users) write(hub, my_info(user));
+            for (const auto& user : hub.users) write(hub, my_info(user.nick));
         } else if (command.rfind("$MyINFO $ALL " + std::string(kBotNick) + " ", 0) == 0) {
-            hub.logged_in = true;
-            if (hub.role == Role::Stalled && disturbing) hub.reading = false;
+            logged_in(hub);
         } else if (!command.empty() && command[0] == '<') {
-            for (std::size_t seq : bench::line_numbers(command)) {
-                if (seq >= lines_.size()) continue;
-                SentLine& line = lines_[seq];
-                const std::uint64_t bit = std::uint64_t{1} << hub.index;
-                if (line.reached & bit) continue;
-                line.reached |= bit;
-                ++interval_.deliveries;
-                hub.last_receipt = now;
-                if (hub.role == Role::Flooded && disturbing) {
-                    interval_.latencies_ms.push_back(
-                        std::chrono::duration<double, std::milli>(now - line.at).count());
-                }
-            }
+            take_relayed(hub, command, now);
             // A hub sends each main-chat line to everyone, the sender included.
             write(hub, command);
+        }
+    }
+
+    void logged_in(SoakHub& hub) {
+        hub.logged_in = true;
+        if (hub.role == Role::Stalled && disturbing) hub.reading = false;
+    }
+
+    // Counts the lines a relayed chat text carries as reaching the hub.
+    void take_relayed(SoakHub& hub, std::string_view text, Clock::time_point now) {
+        for (std::size_t seq : bench::line_numbers(text)) {
+            if (seq >= lines_.size()) continue;
+            SentLine& line = lines_[seq];
+            const std::uint64_t bit = std::uint64_t{1} << hub.index;
+            if (line.reached & bit) continue;
+            line.reached |= bit;
+            ++interval_.deliveries;
+            hub.last_receipt = now;
+            if (hub.role == Role::Flooded && disturbing) {
+                interval_.latencies_ms.push_back(
+                    std::chrono::duration<double, std::milli>(now - line.at).count());
+            }
         }
     }
 
@@ -501,7 +569,8 @@ bool write_settings(const std::string& folder, const HubPlayer& player) {
     for (const SoakHub& hub : player.hubs()) {
         std::uint32_t flags = hub_flag::kGet | hub_flag::kSend | hub_flag::kSaveLog | hub_flag::kChecked;
         if (hub.role != Role::FloodLimited) flags |= hub_flag::kCanFlood;
-        entries.push_back({"127.0.0.1:" + std::to_string(hub.port), "S" + std::to_string(hub.index), flags});
+        entries.push_back({(hub.adc ? "adc://127.0.0.1:" : "127.0.0.1:") + std::to_string(hub.port),
+                           "S" + std::to_string(hub.index), flags});
     }
     return bench::write_bridge_settings(folder, entries, kBotNick);
 }
@@ -578,6 +647,11 @@ int run(const Options& options) {
         std::fprintf(stderr, "soak: --hubs must be from 5 to %zu\n", kMaxHubs);
         return 2;
     }
+    if (options.adc_hubs < 0 || options.adc_hubs > options.hubs - 4) {
+        std::fprintf(stderr, "soak: --adc-hubs must be from 0 to %d (the first four hubs are NMDC hubs)\n",
+                     options.hubs - 4);
+        return 2;
+    }
     std::filesystem::path folder = options.folder;
     const bool temporary = folder.empty();
     if (temporary) {
@@ -588,7 +662,7 @@ int run(const Options& options) {
     std::filesystem::create_directories(folder);
     folder = std::filesystem::absolute(folder);
 
-    HubPlayer player(options.hubs, options.seed);
+    HubPlayer player(options.hubs, options.adc_hubs, options.seed);
     if (!write_settings(folder, player)) {
         std::fprintf(stderr, "soak: cannot write the settings file in %s\n", folder.c_str());
         return 2;
@@ -599,8 +673,9 @@ int run(const Options& options) {
         return 2;
     }
     std::printf("soak: %s --headless --dir %s\n", options.executable.c_str(), folder.c_str());
-    std::printf("  %d hubs, %.0f chat lines/s, %.0f s, a sample every %.0f s, seed %u\n\n", options.hubs,
-                options.rate, options.seconds, options.sample_seconds, options.seed);
+    std::printf(
+        "  %d hubs (%d of them ADC hubs), %.0f chat lines/s, %.0f s, a sample every %.0f s, seed %u\n\n",
+        options.hubs, options.adc_hubs, options.rate, options.seconds, options.sample_seconds, options.seed);
     std::printf("%8s %9s %5s %7s %6s %7s %9s %8s %8s %6s %5s\n", "time s", "RSS kB", "fds", "threads",
                 "CPU %", "lines", "delivered", "p50 ms", "p99 ms", "hubs", "drops");
     std::fflush(stdout);
@@ -728,6 +803,8 @@ int main(int argc, char** argv) {
             options.seconds = std::atof(value);
         else if (name == "--hubs")
             options.hubs = std::atoi(value);
+        else if (name == "--adc-hubs")
+            options.adc_hubs = std::atoi(value);
         else if (name == "--sample-seconds")
             options.sample_seconds = std::atof(value);
         else if (name == "--rate")
@@ -746,8 +823,8 @@ int main(int argc, char** argv) {
     if (options.executable.empty() || options.seconds <= 0 || options.sample_seconds <= 0) {
         std::fprintf(
             stderr,
-            "usage: %s --executable PATH [--seconds 3600] [--hubs 50] [--sample-seconds 10] [--rate 10]\n"
-            "          [--latency-floor-ms 50] [--seed 1] [--folder DIR]\n",
+            "usage: %s --executable PATH [--seconds 3600] [--hubs 50] [--adc-hubs 5] [--sample-seconds 10]\n"
+            "          [--rate 10] [--latency-floor-ms 50] [--seed 1] [--folder DIR]\n",
             argv[0]);
         return 2;
     }

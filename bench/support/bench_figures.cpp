@@ -24,8 +24,12 @@ std::string chat_text(std::size_t size) {
     return text;
 }
 
+std::string numbered_text(std::size_t number, std::string_view text) {
+    return "m" + std::to_string(number) + ". " + std::string(text);
+}
+
 std::string numbered_line(std::string_view nick, std::size_t number, std::string_view text) {
-    return "<" + std::string(nick) + "> m" + std::to_string(number) + ". " + std::string(text) + "|";
+    return "<" + std::string(nick) + "> " + numbered_text(number, text) + "|";
 }
 
 std::vector<std::size_t> line_numbers(std::string_view command) {

@@ -18,7 +18,9 @@ std::string chat_text(std::size_t size);
 // The value below which `share` (0..1) of the values lie; 0 when there are none.
 double percentile(std::vector<double> values, double share);
 
-// A chat line that carries its number: "<nick> m<number>. <text>|".
+// The text of a chat line that carries its number: "m<number>. <text>".
+std::string numbered_text(std::size_t number, std::string_view text);
+// That text as an NMDC chat line: "<nick> m<number>. <text>|".
 std::string numbered_line(std::string_view nick, std::size_t number, std::string_view text);
 // Every number " m<number>." in a command a hub received.
 std::vector<std::size_t> line_numbers(std::string_view command);
