@@ -7,8 +7,8 @@
 #include <string>
 
 #include "adc/message.h"
-#include "support/bench_figures.h"
 #include "adc/session.h"
+#include "support/bench_figures.h"
 
 namespace hw::adc {
 namespace {

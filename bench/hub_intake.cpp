@@ -10,12 +10,12 @@
 #include <string>
 
 #include "adc/message.h"
-#include "support/bench_figures.h"
 #include "adc/wire_form.h"
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
 #include "hubs/adc_link.h"
 #include "nmdc/command_dispatch.h"
+#include "support/bench_figures.h"
 #include "support/live_bridge.h"
 #include "support/null_window.h"
 

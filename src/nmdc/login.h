@@ -13,7 +13,6 @@ namespace hw {
 struct Bridge;
 struct Hub;
 
-
 // "$Lock ...": the extensions line (for "$Lock EXTEND"), the key (for a lock of
 // 3 or more bytes) and "$ValidateNick "; the login nick becomes current.
 void answer_lock(Bridge& bridge, Hub& hub, std::string_view command);
