@@ -2,7 +2,6 @@
 // either carries out a command or takes the folder's lock, loads the settings,
 // runs the bridge with or without the window, and saves at the end.
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,15 +9,16 @@
 #include <vector>
 
 #include "app/headless_bridge.h"
+#include "app/window_run.h"
 #include "control/command_line.h"
 #include "control/command_runner.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "platform/broken_pipe.h"
 #include "platform/folder_lock.h"
+#include "platform/paths.h"
 #include "platform/socket.h"
 #include "platform/stop_signal.h"
-#include "ui/window_bridge.h"
 
 namespace {
 
@@ -29,26 +29,22 @@ constexpr int kOutputDrainMs = 500;
 // starting bridge waits that long for it.
 constexpr int kBridgeLockWaitMs = 3000;
 
+// The settings saved as the bridge ends; a failure says why and makes the exit status 1.
+int save_at_end(const hw::GlobalState& state) {
+    std::string problem;
+    if (hw::save_settings(state, hw::kSettingsFileName, &problem)) return 0;
+    std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
+    return 1;
+}
+
 // Runs the bridge without a display until SIGINT or SIGTERM, then saves.
 int run_headless(hw::GlobalState& state) {
     // Never destroyed: workers may use its services until the process ends.
     auto* bridge = new hw::HeadlessBridge(state, ".");
     bridge->run_until_stop_signal();
-    hw::save_settings(state);
+    const int status = save_at_end(state);
     bridge->drain_output(kOutputDrainMs);
-    return 0;
-}
-
-// Runs the bridge with the window until the user leaves it.
-int run_window(int& argc, char** argv, hw::GlobalState& state) {
-    // Never destroyed: workers may still queue calls to the window while it saves.
-    new QApplication(argc, argv);
-    // Hiding the window to the tray must not end the program; only leaving the window does.
-    QApplication::setQuitOnLastWindowClosed(false);
-    auto* bridge = new hw::ui::WindowBridge(state, ".");
-    bridge->run_until_window_left();
-    hw::save_settings(state);
-    return 0;
+    return status;
 }
 
 }  // namespace
@@ -73,6 +69,18 @@ int main(int argc, char** argv) {
     }
     if (line.action == hw::CommandLine::Action::RunCommand)
         return hw::run_command(line, stdin, stdout, stderr);
+    const bool with_window = line.action == hw::CommandLine::Action::RunWindow;
+    if (with_window && !hw::has_window()) {
+        std::fputs("hubweaver: this build has no window; run the bridge with --headless\n", stderr);
+        return 2;
+    }
+    // Checked in turn: the folder is examined as the user who will work in it.
+    for (const auto& check : {hw::platform::work_as_folder_owner, hw::platform::folder_open_to_others}) {
+        const std::string problem = check();
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
+        return 1;
+    }
 
     hw::platform::block_stop_signals();
     hw::platform::ignore_broken_pipe();
@@ -87,9 +95,17 @@ int main(int argc, char** argv) {
     }
     // The state lives until the process ends: workers may still hold its records.
     auto* state = new hw::GlobalState;
-    hw::load_settings(*state);
-    const int status = line.action == hw::CommandLine::Action::RunWindow ? run_window(argc, argv, *state)
-                                                                         : run_headless(*state);
+    if (!hw::load_settings(*state, hw::kSettingsFileName, &problem)) {
+        std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (with_window) {
+        hw::run_window(argc, argv, *state);
+        status = save_at_end(*state);
+    } else {
+        status = run_headless(*state);
+    }
     std::fflush(nullptr);
     std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
 }

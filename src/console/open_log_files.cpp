@@ -16,15 +16,28 @@ namespace {
 constexpr std::size_t kMostOpenFiles = 256;
 constexpr std::size_t kMostPieces = 8;
 
+// Opens the day's folder without following a link in its place; -1 when it is missing or a link.
+int open_folder(const std::string& folder) {
+    return ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Opens the file at "folder/name" for appending, never through a link in place
+// of the day's folder or of the file: whoever can write the settings folder
+// must not make the bridge write elsewhere.
 int open_for_append(const std::string& path) {
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    int descriptor = ::open(path.c_str(), kFlags, 0644);
-    if (descriptor < 0 && errno == ENOENT) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ::open(path.c_str(), kFlags, 0644);
+    const std::string folder = path.substr(0, slash);
+    int folder_fd = open_folder(folder);
+    if (folder_fd < 0 && errno == ENOENT) {
         // The day's folder is made when its first file is.
-        const std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos && slash != 0) ::mkdir(path.substr(0, slash).c_str(), 0755);
-        descriptor = ::open(path.c_str(), kFlags, 0644);
+        ::mkdir(folder.c_str(), 0755);
+        folder_fd = open_folder(folder);
     }
+    if (folder_fd < 0) return -1;
+    const int descriptor = ::openat(folder_fd, path.c_str() + slash + 1, kFlags, 0644);
+    ::close(folder_fd);
     return descriptor;
 }
 
@@ -50,7 +63,7 @@ OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
         OpenFile& file = found->second;
         if (file.checked_in_round == round) return &file;
         struct stat now {};
-        if (::stat(path.c_str(), &now) == 0 && same_file(now, file.device, file.inode)) {
+        if (::lstat(path.c_str(), &now) == 0 && same_file(now, file.device, file.inode)) {
             file.checked_in_round = round;
             return &file;
         }
@@ -60,7 +73,7 @@ OpenLogFiles::OpenFile* OpenLogFiles::file_at(const std::string& path) {
     const int descriptor = open_for_append(path);
     if (descriptor < 0) return nullptr;
     struct stat opened {};
-    if (::fstat(descriptor, &opened) != 0) {
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(descriptor);
         return nullptr;
     }

@@ -33,7 +33,8 @@ public:
 
     // Appends the pieces to the file at `path` in one write, creating the file,
     // and its folder when that is missing (one level only). A file that cannot
-    // be opened or written loses the entry silently.
+    // be opened or written loses the entry silently, and so does one whose
+    // folder or file is a link or not a plain file.
     void append(const std::string& path, std::initializer_list<std::string_view> pieces);
 
     // Closes every file; the next entry of each opens it again.

@@ -117,7 +117,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     app.add_option(
            "--dir", p.folder,
            "keep the settings file (Hubweaver.dat) and the day logs in DIR instead of the executable's "
-           "folder")
+           "folder (the service's folder " +
+               std::string(platform::kServiceSettingsFolder) + " for an installed program)")
         ->type_name("DIR")
         ->check([](const std::string& value) {
             return value.empty() ? std::string("--dir needs a folder") : std::string();
@@ -231,7 +232,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 }
 
 std::string enter_settings_folder(const std::string& folder) {
-    const std::string target = folder.empty() ? platform::executable_folder() : folder;
+    const std::string program_folder = platform::executable_folder();
+    const std::string target = !folder.empty() || program_folder.empty()
+                                   ? folder
+                                   : platform::default_settings_folder(program_folder);
     if (target.empty()) return {};  // the executable's folder is unknown: stay where we are
     if (!platform::change_directory(target))
         return "cannot use the folder '" + target + "': " + std::strerror(errno);

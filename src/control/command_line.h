@@ -3,7 +3,7 @@
 // or --headless without one); a command (hubs, options, ignore, forbid, export,
 // import, status, say, raw, tail) becomes one Request for a running bridge or
 // for the settings file. --dir DIR keeps the settings file and the day logs in
-// DIR instead of the executable's folder.
+// DIR instead of the default folder.
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace hw {
 struct CommandLine {
     enum class Action { RunWindow, RunHeadless, RunCommand, ShowHelp, Fail };
     Action action = Action::RunWindow;
-    std::string folder;  // from --dir; empty: the executable's folder
+    std::string folder;  // from --dir; empty: the default folder
     // Action::ShowHelp: the help text; Action::Fail: what was wrong and how to get help.
     std::string text;
     Request request;                   // Action::RunCommand
@@ -26,7 +26,8 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // Makes the settings folder the current directory: `folder` when given, else the
-// executable's folder. Returns an explanation when that fails, empty on success.
+// service's folder for an installed executable, or the executable's folder.
+// Returns an explanation when that fails, empty on success.
 std::string enter_settings_folder(const std::string& folder);
 
 }  // namespace hw

@@ -15,6 +15,7 @@
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "platform/folder_lock.h"
+#include "platform/paths.h"
 
 namespace hw {
 namespace {
@@ -61,20 +62,30 @@ int run_command(const CommandLine& line, std::FILE* in, std::FILE* out, std::FIL
         request.text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
+    // Root's inputs are read above with root's rights; the folder's files are worked on as their owner.
+    if (const std::string problem = platform::work_as_folder_owner(); !problem.empty())
+        return put_reply(Reply{1, {}, problem + "\n"}, out, err);
+
     std::string problem;
     platform::FolderLock lock = platform::FolderLock::take(".", 0, problem);
-    if (lock.held()) {
-        // No bridge runs here, and none starts before the change is saved.
-        auto state = std::make_unique<GlobalState>();
-        load_settings(*state, kSettingsFileName);
-        RequestHandler handler(*state, kSettingsFileName, nullptr, nullptr);
-        return put_reply(handler.handle(request), out, err);
-    }
-    if (!lock.held_elsewhere()) return put_reply(Reply{1, {}, problem + "\n"}, out, err);
-    // A bridge that has just started holds the lock a moment before it listens.
     int socket = -1;
+    if (lock.held()) {
+        // A bridge whose lock file was removed under it still answers on its socket.
+        socket = connect_to_bridge(kControlSocketName, problem);
+        if (socket < 0) {
+            // No bridge runs here, and none starts before the change is saved.
+            auto state = std::make_unique<GlobalState>();
+            if (!load_settings(*state, kSettingsFileName, &problem))
+                return put_reply(Reply{1, {}, problem + "\n"}, out, err);
+            RequestHandler handler(*state, kSettingsFileName, nullptr, nullptr);
+            return put_reply(handler.handle(request), out, err);
+        }
+    } else if (!lock.held_elsewhere()) {
+        return put_reply(Reply{1, {}, problem + "\n"}, out, err);
+    }
+    // A bridge that has just started holds the lock a moment before it listens.
     const auto deadline = std::chrono::steady_clock::now() + kStartingBridgeWait;
-    while ((socket = connect_to_bridge(kControlSocketName, problem)) < 0 &&
+    while (socket < 0 && (socket = connect_to_bridge(kControlSocketName, problem)) < 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (socket < 0)

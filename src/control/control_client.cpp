@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "control/control_server.h"
 #include "control/request_json.h"
+#include "platform/paths.h"
 
 namespace hw {
 namespace {
@@ -71,6 +73,17 @@ int connect_to_bridge(const std::string& path, std::string& problem) {
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         problem = std::strerror(errno);
         if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    // Whoever could replace the socket must not get the request (it may hold a
+    // password) nor answer it: only a bridge of the folder's owner, or root's, is trusted.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    uid_t owner = 0, peer = 0;
+    if (!platform::folder_owner(folder, owner) || !peer_user(fd, peer) || !peer_allowed(peer, owner)) {
+        problem = "the control socket '" + path + "' is served by user " + std::to_string(peer) +
+                  ", neither the folder's owner nor root; nothing was sent";
+        ::close(fd);
         return -1;
     }
     return fd;

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,8 +21,6 @@
 namespace hw {
 namespace {
 
-// A connection that has not sent its whole request by then is closed.
-constexpr auto kIdleLimit = std::chrono::seconds(10);
 constexpr int kPollMs = 1000;
 // A follower that takes its text more slowly than the console grows loses text past this.
 constexpr std::size_t kFollowerBacklog = 1 << 20;
@@ -35,6 +34,21 @@ struct Connection {
     bool following = false;
     bool closing = false;  // close once `out` is sent
     Clock::time_point since = Clock::now();
+    Clock::time_point active = since;  // when bytes last went either way
+    std::size_t skipped = 0;           // console bytes a follower missed, not yet told
+
+    // Console text for a follower: what does not fit behind its backlog is
+    // skipped, and it is told once how much, when text fits again.
+    void follow(const std::string& text, std::size_t lost) {
+        skipped += lost;
+        if (out.size() + text.size() > kFollowerBacklog) {
+            skipped += text.size();
+            return;
+        }
+        if (skipped > 0) out += "[" + std::to_string(skipped) + " bytes of console text were skipped]\n";
+        skipped = 0;
+        out += text;
+    }
 
     ~Connection() {
         if (fd >= 0) ::close(fd);
@@ -68,14 +82,15 @@ std::string tail_text(std::string_view text) {
     return lines;
 }
 
-uid_t peer_uid(int fd, bool& known) {
+}  // namespace
+
+bool peer_user(int socket, uid_t& user) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
-    return credentials.uid;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+    user = credentials.uid;
+    return true;
 }
-
-}  // namespace
 
 bool peer_allowed(uid_t peer, uid_t own) {
     return peer == own || peer == 0;
@@ -92,9 +107,13 @@ std::string ControlServer::start(const std::string& path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return std::string("cannot make the control socket: ") + std::strerror(errno);
-    ::unlink(path.c_str());  // left by a bridge that ended; the folder's lock says none runs
+    // A socket left by a bridge that ended goes (the folder's lock says none runs);
+    // anything else at the path stays, and binding then fails.
+    struct stat left {};
+    if (::lstat(path.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) ::unlink(path.c_str());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, static_cast<int>(kMaxControlConnections)) != 0) {
+        ::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &made_) != 0 ||
+        ::listen(fd, static_cast<int>(kMaxControlConnections)) != 0) {
         const std::string problem =
             "cannot listen on the control socket '" + path + "': " + std::strerror(errno);
         ::close(fd);
@@ -122,7 +141,10 @@ void ControlServer::stop() {
     thread_.join();
     ::close(listener_);
     listener_ = -1;
-    ::unlink(path_.c_str());
+    // Only the socket this bridge made: another may have taken the path since.
+    struct stat now {};
+    if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == made_.st_dev && now.st_ino == made_.st_ino)
+        ::unlink(path_.c_str());
 }
 
 void ControlServer::serve() {
@@ -143,14 +165,8 @@ void ControlServer::serve() {
             feed_.arrived().clear();
             std::size_t lost = 0;
             const std::string text = tail_text(feed_.take(lost));
-            for (const auto& c : connections) {
-                if (!c->following) continue;
-                if (lost > 0) c->out += "[" + std::to_string(lost) + " bytes of console text were lost]\n";
-                if (c->out.size() + text.size() > kFollowerBacklog)
-                    c->out += "[" + std::to_string(text.size()) + " bytes of console text were skipped]\n";
-                else
-                    c->out += text;
-            }
+            for (const auto& c : connections)
+                if (c->following) c->follow(text, lost);
         }
 
         for (std::size_t k = 0; k < connections.size(); ++k) {
@@ -168,6 +184,7 @@ void ControlServer::serve() {
                     continue;
                 }
                 if (n > 0) {
+                    c.active = Clock::now();
                     c.in.append(buffer, static_cast<std::size_t>(n));
                     const std::size_t end = c.in.find('\n');
                     if (end == std::string::npos && c.in.size() > kMaxRequestBytes) {
@@ -196,6 +213,7 @@ void ControlServer::serve() {
             if (!c.out.empty() && (events & POLLOUT) != 0) {
                 const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
                 if (n > 0) {
+                    c.active = Clock::now();
                     c.out.erase(0, static_cast<std::size_t>(n));
                 } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                     drop(c);
@@ -203,11 +221,13 @@ void ControlServer::serve() {
             }
         }
 
-        // Closed, answered or idle connections go.
+        // Closed and answered connections go; so do one that has not sent its
+        // request in time and a follower that has taken nothing for as long.
         const auto now = Clock::now();
         std::erase_if(connections, [&](const std::unique_ptr<Connection>& c) {
-            if (c->closing && c->out.empty()) return true;
-            return !c->following && !c->closing && now - c->since > kIdleLimit;
+            if (c->closing) return c->out.empty();
+            if (c->following) return !c->out.empty() && now - c->active > idle_limit_;
+            return now - c->since > idle_limit_;
         });
         bool followed = false;
         for (const auto& c : connections) followed = followed || c->following;
@@ -218,13 +238,16 @@ void ControlServer::serve() {
             if (fd >= 0) {
                 auto c = std::make_unique<Connection>();
                 c->fd = fd;
-                bool known = false;
-                const uid_t peer = peer_uid(fd, known);
-                if (!known || !peer_allowed(peer, own))
+                uid_t peer = 0;
+                if (!peer_user(fd, peer) || !peer_allowed(peer, own)) {
                     reply_and_close(*c, Reply{1, {}, "this bridge takes commands only from its own user\n"});
-                else if (connections.size() >= kMaxControlConnections)
-                    reply_and_close(
-                        *c, Reply{1, {}, "the bridge has too many control connections open; try again\n"});
+                } else if (connections.size() >= kMaxControlConnections) {
+                    // Idle connections must not lock every command out: the longest idle makes room.
+                    const auto idlest =
+                        std::min_element(connections.begin(), connections.end(),
+                                         [](const auto& a, const auto& b) { return a->active < b->active; });
+                    connections.erase(idlest);
+                }
                 connections.push_back(std::move(c));
             }
         }

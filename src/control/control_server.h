@@ -3,14 +3,17 @@
 // folder, mode 0600, that only the bridge's own user (or root) may use, as the
 // peer's credentials say. Each connection sends one request line and gets one
 // reply line (control/request_json.h); a `tail` request then gets the console
-// text as it comes. Requests are bounded in size, connections in number, and
-// an idle connection is closed; a malformed request gets an error reply.
+// text as it comes. Requests are bounded in size, connections in number (when
+// all are taken, the longest idle one makes room), and an idle connection is
+// closed; a malformed request gets an error reply.
 // Everything runs on the server's one thread, except the requests themselves,
 // which the runner carries out on the thread that edits settings.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,6 +28,9 @@ class RequestHandler;
 
 inline constexpr char kControlSocketName[] = "Hubweaver.sock";
 inline constexpr std::size_t kMaxControlConnections = 8;
+// A connection that has not sent its whole request by then is closed, and so is
+// a follower of the console that has taken none of its text for as long.
+inline constexpr std::chrono::milliseconds kControlIdleLimit{10000};
 
 // Carries out a request's work on the thread that edits settings and returns its reply.
 class RequestRunner {
@@ -33,13 +39,17 @@ public:
     virtual Reply run(const std::function<Reply()>& work) = 0;
 };
 
-// Only the bridge's own user and root may control it.
+// Only the bridge's own user and root may control it; a command trusts only a
+// bridge of the folder's owner or root.
 bool peer_allowed(uid_t peer, uid_t own);
+// The user at the other end of a connected control socket; false when unknown.
+bool peer_user(int socket, uid_t& user);
 
 class ControlServer {
 public:
-    ControlServer(RequestHandler& handler, RequestRunner& runner, ConsoleFeed& feed)
-        : handler_(handler), runner_(runner), feed_(feed) {}
+    ControlServer(RequestHandler& handler, RequestRunner& runner, ConsoleFeed& feed,
+                  std::chrono::milliseconds idle_limit = kControlIdleLimit)
+        : handler_(handler), runner_(runner), feed_(feed), idle_limit_(idle_limit) {}
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
@@ -48,7 +58,7 @@ public:
     // caller holds the folder's lock) and starts serving. Empty on success,
     // else what failed.
     std::string start(const std::string& path);
-    // Stops serving and removes the socket; waits for a request in progress.
+    // Stops serving and removes the socket it made; waits for a request in progress.
     void stop();
     // The same in two halves, for a caller whose thread must keep serving the
     // runner meanwhile: ask, then wait until stopped() before stop().
@@ -61,7 +71,9 @@ private:
     RequestHandler& handler_;
     RequestRunner& runner_;
     ConsoleFeed& feed_;
+    std::chrono::milliseconds idle_limit_;
     std::string path_;
+    struct stat made_ {};  // the socket as made, so that only it is removed
     int listener_ = -1;
     platform::WakeSignal stopping_;
     std::atomic<bool> finished_{false};

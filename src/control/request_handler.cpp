@@ -176,10 +176,12 @@ Reply RequestHandler::saved(Reply reply, bool hubs_changed, bool options_changed
         if (hubs_changed) view_->hubs_changed();
         if (options_changed) view_->options_changed();
     }
-    if (!save_settings(state_, settings_path_)) {
+    std::string problem;
+    if (!save_settings(state_, settings_path_, &problem)) {
+        // Without a bridge the change lives only in the file: nothing was done.
+        if (workers_ == nullptr) return Reply{kFailure, {}, problem + "; nothing was changed\n"};
         reply.status = kFailure;
-        reply.err +=
-            "the change is made, but the settings file '" + settings_path_ + "' could not be saved\n";
+        reply.err += "the running bridge has the change, but " + problem + "\n";
     } else if (workers_ == nullptr) {
         reply.err += "no bridge runs on this folder: the settings file was changed\n";
     }

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/defaults.h"
 
@@ -122,6 +121,68 @@ void each_hub_field(Settings& s, Fields fields) {
     fields.text(hub_at::forbidden_words, s.forbidden_words);
 }
 
+// The settings file's bytes; a missing file reads as none. A link is refused:
+// whoever could plant one in the folder must not make root read another file.
+std::string read_settings_bytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return {};
+    if (fd < 0 && errno == ELOOP)
+        return "the settings file '" + path + "' is a link; it must be a plain file";
+    if (fd < 0) return "cannot read the settings file '" + path + "': " + std::strerror(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return "the settings file '" + path + "' is not a plain file";
+    }
+    std::uint8_t buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string why = "cannot read the settings file '" + path + "': " + std::strerror(errno);
+            ::close(fd);
+            return why;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return {};
+}
+
+// The new file's mode: private (it holds hub passwords), or the old file's when that is stricter.
+mode_t settings_file_mode(const std::string& path) {
+    struct stat old_file {};
+    if (::lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) return old_file.st_mode & 0600;
+    return 0600;
+}
+
+// Writes `bytes` beside `path` and renames the result over it; what failed, or empty.
+std::string write_settings_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const auto failed = [&](const char* step) {
+        return "the settings file '" + path + "' could not be saved (" + step + "): " + std::strerror(errno);
+    };
+    std::string temporary = path + ".XXXXXX";
+    // Made anew (never through a link) and private from the start.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failed("creating its temporary file");
+    std::string why;
+    if (::fchmod(fd, settings_file_mode(path)) != 0) why = failed("setting its mode");
+    std::size_t written = 0;
+    while (why.empty() && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) why = failed("writing");
+        if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = failed("flushing");
+    if (::close(fd) != 0 && why.empty()) why = failed("closing");
+    // The rename replaces a link at the path, never its target.
+    if (why.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) why = failed("renaming");
+    if (!why.empty()) ::unlink(temporary.c_str());
+    return why;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_global_settings(const GlobalSettings& settings) {
@@ -166,18 +227,20 @@ std::vector<std::uint8_t> encode_settings_file(const GlobalState& state) {
     return file;
 }
 
-void load_settings(GlobalState& state, const std::string& path) {
+bool load_settings(GlobalState& state, const std::string& path, std::string* problem) {
     apply_defaults(state);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> file;
+    if (const std::string why = read_settings_bytes(path, file); !why.empty()) {
+        if (problem != nullptr) *problem = why;
+        return false;
+    }
 
-    if (file.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) return;
+    if (file.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) return true;
     std::size_t at = kMagic.size();
 
     const std::size_t global_size = std::min(kGlobalSettingsBytes, file.size() - at);
     decode_global_settings(state.settings, file.data() + at, global_size);
-    if (global_size < kGlobalSettingsBytes) return;
+    if (global_size < kGlobalSettingsBytes) return true;
     at += kGlobalSettingsBytes;
 
     // A count cut short keeps the bytes present; the missing high bytes are 0.
@@ -191,37 +254,20 @@ void load_settings(GlobalState& state, const std::string& path) {
     const std::uint64_t to_create = std::min<std::uint64_t>(count, records_present + kMaxRecordsPastEnd);
     for (std::uint64_t i = 0; i < to_create; ++i) {
         Hub* hub = state.hubs.create();
-        if (hub == nullptr) return;  // out of memory: the hubs loaded so far stay
+        if (hub == nullptr) return true;  // out of memory: the hubs loaded so far stay
         const std::size_t size = at < file.size() ? std::min(kHubSettingsBytes, file.size() - at) : 0;
         if (size > 0) decode_hub_settings(hub->settings, file.data() + at, size);
         at += size;
         state.hubs.link_at_tail(*hub);
     }
+    return true;
 }
 
-bool save_settings(const GlobalState& state, const std::string& path) {
+bool save_settings(const GlobalState& state, const std::string& path, std::string* problem) {
     const std::vector<std::uint8_t> file = encode_settings_file(state);
-
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    // The new file keeps the old one's owner (root editing a service user's settings).
-    struct stat old_file {};
-    if (::geteuid() == 0 && ::stat(path.c_str(), &old_file) == 0)
-        (void)!::fchown(fd, old_file.st_uid, old_file.st_gid);
-    std::size_t written = 0;
-    while (ok && written < file.size()) {
-        const ssize_t n = ::write(fd, file.data() + written, file.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    const std::string why = write_settings_bytes(path, file);
+    if (problem != nullptr) *problem = why;
+    return why.empty();
 }
 
 }  // namespace hw

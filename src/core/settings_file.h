@@ -31,12 +31,18 @@ void decode_hub_settings(HubSettings& settings, const std::uint8_t* record, std:
 std::vector<std::uint8_t> encode_settings_file(const GlobalState& state);
 
 // Applies the defaults, then reads the file at `path` (every rule for short and
-// foreign files applies). A missing or foreign file leaves the defaults and no hubs.
-void load_settings(GlobalState& state, const std::string& path = kSettingsFileName);
+// foreign files applies). A missing or foreign file leaves the defaults and no
+// hubs. A file that cannot be read, or is not a plain file (a link), leaves them
+// too, returns false and says why in `problem`.
+bool load_settings(GlobalState& state, const std::string& path = kSettingsFileName,
+                   std::string* problem = nullptr);
 
 // Writes the whole file anew beside the old one, flushes it and renames it over
 // the old one, so the old file stays whole until the new one is complete.
-// Returns false (and leaves the old file as it was) when that fails.
-bool save_settings(const GlobalState& state, const std::string& path = kSettingsFileName);
+// The file is private (0600), or keeps the old file's stricter mode. Returns
+// false (and leaves the old file as it was) when that fails, with the system's
+// reason in `problem`.
+bool save_settings(const GlobalState& state, const std::string& path = kSettingsFileName,
+                   std::string* problem = nullptr);
 
 }  // namespace hw

@@ -207,6 +207,20 @@ struct RunningBridge {
     pid_t pid = -1;
 };
 
+// Whoever can write the folder may remove the lock file under a running bridge:
+// a command still finds the bridge, and never edits the settings behind it.
+TEST(LiveCommands, ABridgeWhoseLockFileWasRemovedIsStillFound) {
+    test::TempFolder folder;
+    RunningBridge bridge(folder);
+    ASSERT_TRUE(std::filesystem::remove(folder.file("Hubweaver.lock")));
+    const test::CommandResult added = bridge.command({"hubs", "add", "hub.example", "--unchecked"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.err.find("no bridge runs"), std::string::npos) << added.err;
+    const test::CommandResult status = bridge.command({"status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.out.find("hub.example"), std::string::npos) << status.out;
+}
+
 TEST(LiveCommands, ActOnTheRunningBridgeAtOnce) {
     test::ScriptedHub hub_a(test::login_script("A"));
     test::ScriptedHub hub_b(test::login_script("B"));

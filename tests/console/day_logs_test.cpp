@@ -205,6 +205,28 @@ TEST_F(DayLogsTest, AFileThatCannotBeOpenedIsSkippedAndTheOtherIsWritten) {
     EXPECT_EQ(read("2012-03-09/hubweaver.log"), std::string(kStamp) + "[A]: y");
 }
 
+// Whoever can write the folder may plant a link in place of the day's folder or
+// of a log file: the entry is lost rather than written where the link points.
+TEST_F(DayLogsTest, APlantedLinkIsNeverFollowed) {
+    t.logs.build_log_path(hub);
+    set_options(option::kSaveGlobalLog, true);
+    test::TempFolder elsewhere;
+    const fs::path day = t.folder.path() / "2012-03-09";
+    const fs::path target = elsewhere.path() / "target";
+    fs::create_directory_symlink(elsewhere.path(), day);  // the day's folder
+    t.logs.log_write(hub, "x");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+    fs::remove(day);
+    fs::create_directory(day);
+    test::write_file_bytes(target.string(), "kept");
+    fs::create_symlink(target, day / "host_411.log");  // a log file
+    fs::create_symlink(elsewhere.path() / "missing", day / "hubweaver.log");
+    t.logs.log_write(hub, "y");
+    EXPECT_EQ(test::read_file_bytes(target.string()), "kept");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
+}
+
 TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
     DayLogs logs(t.state.settings, t.folder.path() / "missing" / "deeper", t.clock.local_time());
     logs.build_log_path(hub);
@@ -221,7 +243,7 @@ TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAfterTheNextRefr
     struct Case {
         const char* name;
         void (*rotate)(const fs::path& file);
-        const char* kept_aside;    // where the first entry ends up, beside the file
+        const char* kept_aside;     // where the first entry ends up, beside the file
         const char* already_there;  // what the file at the path held before the second entry
     };
     const std::vector<Case> cases = {

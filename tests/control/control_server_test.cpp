@@ -7,8 +7,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <thread>
 
 #include "control/console_feed.h"
 #include "control/control_client.h"
@@ -16,6 +20,7 @@
 #include "control/request_json.h"
 #include "control/serial_runner.h"
 #include "support/live_bridge.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 namespace hw {
@@ -36,10 +41,13 @@ struct Served {
     ConsoleFeed feed{console};
     RequestHandler handler{live.state, live.folder.file("Hubweaver.dat"), &live.workers, nullptr};
     SerialRunner runner;
-    ControlServer server{handler, runner, feed};
+    ControlServer server;
     std::string path = live.folder.file(kControlSocketName);
 
-    Served() { EXPECT_EQ(server.start(path), ""); }
+    explicit Served(std::chrono::milliseconds idle_limit = kControlIdleLimit)
+        : server(handler, runner, feed, idle_limit) {
+        EXPECT_EQ(server.start(path), "");
+    }
 
     int connect() {
         std::string problem;
@@ -95,19 +103,108 @@ TEST(ControlServer, ARequestTooLargeIsRefused) {
     EXPECT_NE(reply.err.find("larger than"), std::string::npos);
 }
 
-TEST(ControlServer, ConnectionsBeyondTheLimitAreTurnedAway) {
+// Idle connections never lock commands out: the longest idle makes room.
+TEST(ControlServer, IdleConnectionsMakeRoomForCommands) {
     Served s;
     std::vector<int> idle;
     for (std::size_t k = 0; k < kMaxControlConnections; ++k) idle.push_back(s.connect());
-    ASSERT_TRUE(test::wait_until([&] {
-        Request status;
-        status.kind = RequestKind::Status;
-        return exchange_request(s.connect(), status).err.find("too many") != std::string::npos;
-    }));
-    for (int fd : idle) ::close(fd);
     Request status;
     status.kind = RequestKind::Status;
-    EXPECT_TRUE(test::wait_until([&] { return exchange_request(s.connect(), status).status == 0; }));
+    for (int round = 0; round < 3; ++round) {
+        const Reply reply = exchange_request(s.connect(), status);
+        EXPECT_EQ(reply.status, 0) << reply.err;
+    }
+    // The first connection was the longest idle: it was closed.
+    pollfd closed{idle.front(), POLLIN, 0};
+    EXPECT_EQ(::poll(&closed, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0);
+    for (int fd : idle) ::close(fd);
+}
+
+struct Received {
+    std::string text;
+    bool closed = false;  // the server closed the connection
+};
+
+// Reads until `text` has arrived, the server closes, or nothing comes for a while.
+Received read_until(int fd, const std::string& text) {
+    Received in;
+    char buffer[65536];
+    pollfd ready{fd, POLLIN, 0};
+    while (in.text.find(text) == std::string::npos && ::poll(&ready, 1, 3000) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        in.closed = n == 0;
+        if (n <= 0) break;
+        in.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return in;
+}
+
+// Starts following the console on a new connection, once the bridge has accepted.
+int start_following(Served& s) {
+    const int fd = s.connect();
+    Request tail;
+    tail.kind = RequestKind::Tail;
+    const std::string line = request_to_json(tail) + "\n";
+    EXPECT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    EXPECT_EQ(read_until(fd, "\n").text, reply_to_json(Reply{}) + "\n");
+    return fd;
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// A follower that falls behind misses text and is told how much when it
+// catches up: one count for each stretch behind, never a notice per piece of
+// text missed, and every byte is either delivered or counted.
+TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
+    Served s;
+    const int fd = start_following(s);
+    const std::string chunk(64 * 1024, 'z');  // a letter no notice holds
+    constexpr std::size_t kChunks = 160;      // far more than the backlog and the socket's buffers
+    for (std::size_t k = 0; k < kChunks; ++k) {
+        s.feed.append_console_text(chunk);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::string in;
+    std::size_t ends = 0;  // the lines "END" sent, each "END\n" for the follower
+    ASSERT_TRUE(test::wait_until([&] {
+        s.feed.append_console_text("END\r\n");
+        ++ends;
+        in += read_until(fd, "END\n").text;
+        return in.find("END\n") != std::string::npos;
+    })) << in.size();
+    const std::string notice_end = " bytes of console text were skipped]\n";
+    std::size_t notices = 0, counted = 0;
+    for (std::size_t at = in.find('['); at != std::string::npos; at = in.find('[', at + 1)) {
+        const std::size_t end = in.find(notice_end, at);
+        ASSERT_NE(end, std::string::npos) << in.substr(at, 80);
+        counted += std::stoul(in.substr(at + 1, end - at - 1));
+        ++notices;
+    }
+    EXPECT_GE(notices, 1u);
+    EXPECT_LT(notices, kChunks / 10);
+    EXPECT_EQ(count_of(in, "z") + count_of(in, "END\n") * 4 + counted, kChunks * chunk.size() + ends * 4);
+    ::close(fd);
+}
+
+// A follower that takes nothing for the idle limit is dropped, and its text no longer piles up.
+TEST(ControlServer, AFollowerThatTakesNothingIsDropped) {
+    Served s(std::chrono::milliseconds(300));
+    const int fd = start_following(s);
+    const std::string chunk(64 * 1024, 'x');
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        s.feed.append_console_text(chunk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What the kernel still holds can be read; then the connection is closed.
+    EXPECT_TRUE(read_until(fd, "never sent").closed);
+    ::close(fd);
 }
 
 TEST(ControlServer, APeerOfAnotherUserIsRefused) {
@@ -131,6 +228,54 @@ TEST(ControlServer, APeerOfAnotherUserIsRefused) {
     ::waitpid(child, &result, 0);
     EXPECT_TRUE(WIFEXITED(result));
     EXPECT_EQ(WEXITSTATUS(result), 0);
+}
+
+// Another user who could replace the socket must get nothing: the command
+// checks who serves it before it sends a byte.
+TEST(ControlClient, TrustsOnlyABridgeOfTheFoldersOwnerOrRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user; PeerCheck covers the rule";
+    test::TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const std::string path = folder.file(kControlSocketName);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t impostor = ::fork();
+    if (impostor == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 1) != 0)
+            ::_exit(4);
+        (void)!::write(ready[1], "r", 1);
+        const int peer = ::accept(fd, nullptr, nullptr);
+        char byte = 0;
+        // Anything sent, a password perhaps, would arrive here.
+        ::_exit(peer >= 0 && ::recv(peer, &byte, 1, 0) == 0 ? 0 : 5);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::string problem;
+    EXPECT_EQ(connect_to_bridge(path, problem), -1);
+    EXPECT_NE(problem.find("neither the folder's owner nor root; nothing was sent"), std::string::npos)
+        << problem;
+    int result = 0;
+    ::waitpid(impostor, &result, 0);
+    EXPECT_TRUE(WIFEXITED(result));
+    EXPECT_EQ(WEXITSTATUS(result), 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// The bridge removes only the socket it made; whatever took the path since stays.
+TEST(ControlServer, RemovesOnlyItsOwnSocket) {
+    Served s;
+    ASSERT_EQ(::unlink(s.path.c_str()), 0);
+    test::write_file_bytes(s.path, "another's");
+    s.server.stop();
+    EXPECT_EQ(test::read_file_bytes(s.path), "another's");
 }
 
 TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {

@@ -3,10 +3,13 @@
 #include "platform/folder_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "support/temp_folder.h"
@@ -64,6 +67,59 @@ TEST(FolderLock, AnotherProcessHoldingItKeepsItUntilItEnds) {
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Whoever can write the folder may plant a link, a pipe or a folder in the
+// lock's place: the lock refuses each and never creates or changes what a link names.
+TEST(FolderLock, AnythingButAPlainFileIsRefused) {
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& lock, const std::string& target);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [](const std::string& lock, const std::string& target) {
+             test::write_file_bytes(target, "kept");
+             std::filesystem::create_symlink(target, lock);
+         },
+         "is a link"},
+        {"a link to a missing path",
+         [](const std::string& lock, const std::string& target) {
+             std::filesystem::create_symlink(target, lock);
+         },
+         "is a link"},
+        {"a pipe",
+         [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "not a plain file"},
+        {"a folder",
+         [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); },
+         "lock file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder folder, elsewhere;
+        const std::string target = elsewhere.file("target");
+        c.plant(folder.file(kFolderLockName), target);
+        std::string problem;
+        const FolderLock lock = FolderLock::take(folder.path().string(), 0, problem);
+        EXPECT_FALSE(lock.held());
+        EXPECT_FALSE(lock.held_elsewhere());
+        EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        EXPECT_TRUE(!std::filesystem::exists(target) || test::read_file_bytes(target) == "kept");
+    }
+}
+
+TEST(FolderLock, TheLockFileIsPrivate) {
+    test::TempFolder folder;
+    const std::string path = folder.file(kFolderLockName);
+    test::write_file_bytes(path, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);  // as an older version left it
+    std::string problem;
+    ASSERT_TRUE(FolderLock::take(folder.path().string(), 0, problem).held()) << problem;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(FolderLock, AFolderThatIsNotThereSaysSo) {
