@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "console/window_title.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "platform/stop_signal.h"
@@ -13,10 +12,11 @@ namespace hw {
 HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& folder)
     : console_output_(STDOUT_FILENO),
       events_output_(STDERR_FILENO),
-      window_(console_output_, events_output_, std::string(kWindowCaption), state.logged_in_count),
+      window_(console_output_, events_output_),
       feed_(window_),
-      logs_(state.settings, folder, clock_.local_time()),
-      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_},
+      logs_(state.settings, conversion_, folder, clock_.local_time()),
+      adc_identities_((folder / kAdcIdentitiesFileName).string()),
+      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_, &adc_identities_},
       workers_(bridge_, network_),
       folder_(folder),
       handler_(state, (folder / kSettingsFileName).string(), &workers_, nullptr),

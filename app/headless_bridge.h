@@ -17,6 +17,7 @@
 #include "control/request_handler.h"
 #include "control/serial_runner.h"
 #include "core/bridge.h"
+#include "hubs/adc_identities.h"
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
@@ -50,6 +51,7 @@ private:
     DayLogs logs_;
     WordListCache word_lists_;
     TextConversion conversion_;
+    AdcIdentities adc_identities_;
     Bridge bridge_;
     platform::PosixNetwork network_;
     HubWorkers workers_;

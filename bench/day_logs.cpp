@@ -8,6 +8,7 @@
 #include "console/day_logs.h"
 #include "core/defaults.h"
 #include "core/global_state.h"
+#include "relay/text_conversion.h"
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
 
@@ -25,7 +26,8 @@ struct LogSetup {
     test::TempFolder folder;
     GlobalState state;
     test::FakeClock clock;
-    DayLogs logs{state.settings, folder.path(), clock.local_time()};
+    TextConversion conversion;
+    DayLogs logs{state.settings, conversion, folder.path(), clock.local_time()};
     Hub hub;
     const std::string line = "<alice> " + std::string(100, 'x') + "|";
 };

@@ -126,6 +126,8 @@ std::string Session::sender_nick(const std::string& sid) const {
 }
 
 SenderKind Session::sender_kind(const std::string& sid) const {
+    // The bot's own lines are known by its session ID, whatever its nick reads like.
+    if (sid == own_sid_) return SenderKind::Own;
     const auto found = users_.find(sid);
     if (found == users_.end()) return SenderKind::User;
     if ((found->second.client_type & client_type::kHub) != 0) return SenderKind::Hub;
@@ -168,9 +170,15 @@ void Session::take_user_info(const Message& message, SessionOutput& out) {
     const auto found = users_.find(message.source_sid);
     if (found == users_.end() && users_.size() >= kUserLimit && message.source_sid != own_sid_) return;
     User& user = users_[message.source_sid];
-    if (const auto nick = message.find("NI")) user.nick = *nick;
+    const std::optional<std::string_view> nick = message.find("NI");
+    if (nick) user.nick = *nick;
     if (const auto type = message.find("CT")) user.client_type = parse_client_type(*type);
     if (message.source_sid != own_sid_ || own_sid_.empty()) return;
+    // The hub may rename the bot (a nick taken, a registration's spelling): its lines carry the new nick.
+    if (nick && *nick != settings_.nick) {
+        settings_.nick = *nick;
+        out.events.push_back(NickEvent{settings_.nick});
+    }
 
     // The hub sends the bot's own information last in the user list: the login is complete.
     const bool was_logged_in = state_ == SessionState::Normal;
@@ -189,18 +197,14 @@ void Session::take_chat(const Message& message, SessionOutput& out) {
 
 void Session::take_hub_chat(const Message& message, SessionOutput& out) {
     if (message.positional.empty()) return;
-    out.events.push_back(
-        ChatLineEvent{hub_name_, SenderKind::Hub, message.positional[0], message.find("ME") == "1"});
+    out.events.push_back(HubMessageEvent{message.positional[0]});
 }
 
 void Session::take_private(const Message& message, SessionOutput& out) {
     // The echo of the bot's own private message, or one meant for someone else.
+    // Without PM a direct line is still seen by the bot alone: it stays a private message.
     if (message.positional.empty() || message.source_sid == own_sid_ || message.target_sid != own_sid_)
         return;
-    if (!message.find("PM")) {
-        take_chat(message, out);  // a direct line without PM belongs in the main chat
-        return;
-    }
     out.events.push_back(PrivateMessageEvent{sender_nick(message.source_sid), message.positional[0],
                                              message.find("ME") == "1"});
 }

@@ -62,10 +62,15 @@ void append_wire_form(std::string& wire, std::string_view queued, std::string_vi
         const std::string_view command = queued.substr(0, bar);
         queued.remove_prefix(bar == std::string_view::npos ? queued.size() : bar + 1);
         const std::size_t gap = command.find("> ");
+        std::string_view text = gap == std::string_view::npos ? std::string_view() : command.substr(gap + 2);
+        // An action is ADC's own: the text without the mark, flagged ME1.
+        const bool is_action = text.starts_with(kActionMark);
+        if (is_action) text.remove_prefix(kActionMark.size());
         wire += "BMSG ";
         wire += sid;
         wire += ' ';
-        append_wire_text(wire, gap == std::string_view::npos ? std::string_view() : command.substr(gap + 2));
+        append_wire_text(wire, text);
+        if (is_action) wire += " ME1";
         wire += '\n';
     }
 }

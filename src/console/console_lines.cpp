@@ -24,17 +24,6 @@ void show_line(Bridge& bridge, const Hub& hub, std::string_view text, ConsoleLin
                                               std::string_view(prefix.data(), prefix_length), text, end));
 }
 
-// The first `room` bytes of a text; for UTF-8 without the start of a character
-// that the cut leaves incomplete.
-std::string_view cut_at_character(HubEncoding encoding, std::string_view text, std::size_t room) {
-    if (text.size() <= room) return text;
-    std::string_view kept = text.substr(0, room);
-    if (encoding == HubEncoding::Utf8) {
-        while (!kept.empty() && (static_cast<unsigned char>(text[kept.size()]) & 0xC0) == 0x80) kept.remove_suffix(1);
-    }
-    return kept;
-}
-
 // Writes `part` converted to UTF-8 and returns the position after it.
 std::size_t put_in_utf8(const TextConversion& conversion, HubEncoding encoding, std::string_view part,
                         ConsoleLineArea& area, std::size_t at) {
@@ -54,7 +43,7 @@ std::string_view build_console_line(ConsoleLineArea& area, const TextConversion&
     };
     const std::string_view shown_prefix = take(prefix);
     const std::string_view separator = take(": ");
-    const std::string_view shown_text = cut_at_character(text_encoding, text, room);
+    const std::string_view shown_text = TextConversion::cut_at_character(text_encoding, text, room);
 
     TextWriter stamp(area.data(), area.size());
     stamp.put(clock_stamp.substr(0, 8));

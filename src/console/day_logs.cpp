@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/text_helpers.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -75,8 +76,15 @@ std::string hub_log_file_name(std::string_view address) {
     return name;
 }
 
-DayLogs::DayLogs(const GlobalSettings& settings, const std::filesystem::path& folder, const platform::LocalTime& now)
-    : settings_(settings), folder_(folder.string() + "/"), dates_(date_texts_of(now)) {}
+DayLogs::DayLogs(const GlobalSettings& settings, const TextConversion& conversion,
+                 const std::filesystem::path& folder, const platform::LocalTime& now)
+    : settings_(settings), conversion_(conversion), folder_(folder.string() + "/"), dates_(date_texts_of(now)) {}
+
+std::string_view DayLogs::in_utf8(HubEncoding from, std::string_view text, std::string& area) const {
+    if (!TextConversion::changes(from, HubEncoding::Utf8, text)) return text;
+    area = conversion_.convert(from, HubEncoding::Utf8, text);
+    return area;
+}
 
 void DayLogs::refresh_date_strings(const platform::LocalTime& now) {
     const DateTexts texts = date_texts_of(now);
@@ -130,8 +138,11 @@ void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line
     std::string path = folder_;
     if (to_global) {
         const std::string prefix = hub.prefix.str();
+        std::string prefix_area;
+        std::string text_area;
         path += dates.global_log_path_view();
-        open_files_.append(path, {dates.log_stamp_view(), prefix, ": ", text, line_end});
+        open_files_.append(path, {dates.log_stamp_view(), in_utf8(HubEncoding::Windows1252, prefix, prefix_area),
+                                  ": ", in_utf8(hub_encoding(hub.settings), text, text_area), line_end});
     }
     if (to_hub) {
         // The path was built when the worker started; its date part follows today.

@@ -19,12 +19,14 @@
 #include <string_view>
 
 #include "console/open_log_files.h"
+#include "core/hub_encoding.h"
 #include "platform/clock.h"
 
 namespace hw {
 
 struct GlobalSettings;
 struct Hub;
+class TextConversion;
 
 // The texts built from one reading of the local time.
 struct DateTexts {
@@ -52,8 +54,11 @@ std::string hub_log_file_name(std::string_view address);
 
 class DayLogs {
 public:
-    // `folder` holds the day folders (the settings folder); `now` gives the first date texts.
-    DayLogs(const GlobalSettings& settings, const std::filesystem::path& folder, const platform::LocalTime& now);
+    // `folder` holds the day folders (the settings folder); `now` gives the first
+    // date texts. The global log, which holds every hub's text, is written in
+    // UTF-8 through `conversion`; each hub's own log keeps the hub's bytes.
+    DayLogs(const GlobalSettings& settings, const TextConversion& conversion, const std::filesystem::path& folder,
+            const platform::LocalTime& now);
     DayLogs(const DayLogs&) = delete;
     DayLogs& operator=(const DayLogs&) = delete;
 
@@ -89,7 +94,11 @@ private:
     void write_entry(Hub& hub, std::string_view text, std::string_view line_end,
                      unsigned targets = kGlobalLog | kHubLog);
 
+    // In UTF-8 for the global log: the text itself, or converted into `area`.
+    std::string_view in_utf8(HubEncoding from, std::string_view text, std::string& area) const;
+
     const GlobalSettings& settings_;
+    const TextConversion& conversion_;
     const std::string folder_;  // the logs' folder and "/"
 
     mutable std::mutex dates_lock_;  // leaf: guards the copy in and out of dates_

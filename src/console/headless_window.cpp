@@ -1,14 +1,11 @@
 #include "console/headless_window.h"
 
+#include <string>
+
 #include "console/text_codec.h"
-#include "console/window_title.h"
 #include "core/records.h"
 
 namespace hw {
-
-HeadlessWindow::HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
-                               const std::atomic<std::uint32_t>& logged_in_count)
-    : console_(console), events_(events), logged_in_count_(logged_in_count), title_(std::move(caption)) {}
 
 void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
     std::string line = hub.settings.address.str();
@@ -33,11 +30,7 @@ void HeadlessWindow::uncheck_hub_item(Hub& hub) {
     hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_relaxed);
 }
 
-void HeadlessWindow::update_title() {
-    std::lock_guard guard(lock_);
-    title_ = title_with_count(logged_in_count_.load(), title_);
-    print_line(events_, title_);
-}
+void HeadlessWindow::update_title() {}
 
 void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {
     // Converted straight into the line that is queued, room for its '\n' taken

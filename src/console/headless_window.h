@@ -1,15 +1,13 @@
 #pragma once
 // The window operations when the bridge runs without a display: console lines go
-// to standard output (already UTF-8) and status texts and titles to standard
+// to standard output (already UTF-8) and each hub's status changes to standard
 // error (converted from Windows-1252 to UTF-8), one per line, each through its
-// output queue, so a reader that stops reading never holds up a worker. There is no hub selector and no hub list
-// to show; unchecking a hub clears its checked flag, as the hub list's change
-// handler does in the window.
+// output queue, so a reader that stops reading never holds up a worker. There
+// is no title (the status lines already say which hub logged in), no hub
+// selector and no hub list to show; unchecking a hub clears its checked flag,
+// as the hub list's change handler does in the window.
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <string>
+#include <string_view>
 
 #include "console/output_queue.h"
 #include "console/window_operations.h"
@@ -18,10 +16,8 @@ namespace hw {
 
 class HeadlessWindow final : public WindowOperations {
 public:
-    // `console` takes the console lines, `events` the status texts and titles;
-    // titles show `logged_in_count`.
-    HeadlessWindow(OutputQueue& console, OutputQueue& events, std::string caption,
-                   const std::atomic<std::uint32_t>& logged_in_count);
+    // `console` takes the console lines, `events` the status changes.
+    HeadlessWindow(OutputQueue& console, OutputQueue& events) : console_(console), events_(events) {}
 
     void set_status_text(const Hub& hub, std::string_view text) override;
     void append_console_text(std::string_view text) override;
@@ -36,9 +32,6 @@ private:
 
     OutputQueue& console_;
     OutputQueue& events_;
-    const std::atomic<std::uint32_t>& logged_in_count_;
-    std::mutex lock_;  // guards title_
-    std::string title_;
 };
 
 }  // namespace hw

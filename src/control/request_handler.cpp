@@ -447,13 +447,17 @@ Reply RequestHandler::status(const Request& r) {
         const std::uint32_t queued = queued_bytes(hub);
         const std::uint32_t relayed = hub.lines_relayed.load();
         const std::uint32_t dropped = hub.lines_dropped.load();
+        json lost = json::object();  // the dropped lines that a limit stopped, by limit
+        for (std::size_t reason = 0; reason < kLossReasonTexts.size(); ++reason)
+            lost[std::string(kLossReasonTexts[reason])] = hub.lines_lost[reason].load();
         hubs.push_back({{"alias", utf8(hub.settings.alias.str())},
                         {"address", utf8(hub.settings.address.str())},
                         {"status", status},
                         {"logged_in", is_logged_in(hub.load_state())},
                         {"queued_bytes", queued},
                         {"lines_relayed", relayed},
-                        {"lines_dropped", dropped}});
+                        {"lines_dropped", dropped},
+                        {"lines_lost", lost}});
         rows.push_back({utf8(hub.settings.alias.str()), utf8(hub.settings.address.str()), status,
                         std::to_string(queued), std::to_string(relayed), std::to_string(dropped)});
         ++count;
@@ -467,21 +471,20 @@ Reply RequestHandler::status(const Request& r) {
 }
 
 Reply RequestHandler::say(const Request& r, bool raw) {
+    // The text stays UTF-8 until each hub's encoding takes it: exact where the
+    // hub can hold it, "?" for a character it cannot.
     std::vector<std::string> problems;
-    const std::string text = [&] {
-        std::string bytes;
-        if (!utf8_to_windows1252(r.text, bytes))
-            problems.push_back("the text holds a character that Windows-1252 cannot hold");
-        else if (bytes.size() > kSayLimit)
-            problems.push_back("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
-                               std::to_string(kSayLimit) + " fit");
-        else if (bytes.empty() || bytes.find('\0') != std::string::npos)
-            problems.push_back("the text is empty or holds a NUL byte");
-        return bytes;
-    }();
+    const std::string& text = r.text;
+    if (conversion_.convert(HubEncoding::Utf8, HubEncoding::Utf8, text) != text)
+        problems.push_back("the text is not UTF-8");
+    else if (text.size() > kSayLimit)
+        problems.push_back("the text is " + std::to_string(text.size()) + " bytes long; at most " +
+                           std::to_string(kSayLimit) + " fit");
+    else if (text.empty() || text.find('\0') != std::string::npos)
+        problems.push_back("the text is empty or holds a NUL byte");
     if (!problems.empty()) return problems_reply(problems);
     if (!raw && r.hub == "all") {
-        const std::size_t reached = compose_chat_for_all(state_, conversion_, text, false);
+        const std::size_t reached = compose_chat_for_all(state_, conversion_, text, false, HubEncoding::Utf8);
         if (reached == 0) return failure("no hub takes the text: none is logged in with 'send' on");
         return Reply{0, "said it in " + std::to_string(reached) + " hubs\n", {}};
     }
@@ -491,7 +494,7 @@ Reply RequestHandler::say(const Request& r, bool raw) {
     const std::string alias = utf8(hub->settings.alias.str());
     if ((hub->load_state() & hub_state::kConnected) == 0)
         return failure("the hub '" + alias + "' is not connected");
-    compose_chat(*hub, in_hub_encoding(conversion_, *hub, text), raw);
+    compose_chat(*hub, in_hub_encoding(conversion_, *hub, text, HubEncoding::Utf8), raw);
     return Reply{0, std::string(raw ? "sent it to" : "said it in") + " the hub '" + alias + "'\n", {}};
 }
 

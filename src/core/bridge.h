@@ -10,6 +10,7 @@ class WindowOperations;
 class DayLogs;
 class WordListCache;
 class TextConversion;
+class AdcIdentities;
 namespace platform {
 class Clock;
 }
@@ -21,6 +22,8 @@ struct Bridge {
     DayLogs& logs;
     WordListCache& word_lists;
     const TextConversion& conversion;
+    // Where each hub record's ADC identity is kept; none: a new one for every connection.
+    AdcIdentities* adc_identities = nullptr;
 };
 
 }  // namespace hw

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 #include "core/fixed_text.h"
 #include "platform/wake_signal.h"
@@ -178,6 +179,14 @@ struct ShareGeneratorWords {
     std::uint32_t s2 = 0;
 };
 
+// Why the relay could not queue a line for a hub: what the console tells.
+enum class LossReason : std::uint8_t {
+    FloodLimit,   // the chat command waiting for the flood interval holds "Lines:" already, or the queue is full
+    LineLimit,    // the line alone has more lines than "Lines:"
+    LengthLimit,  // no room left under the message length for a single byte of it
+};
+inline constexpr std::array<std::string_view, 3> kLossReasonTexts{"flood limit", "line limit", "length limit"};
+
 struct Hub {
     std::atomic<Hub*> next{nullptr};
     // Unique per record for the program's life; the "hub_id_" prefix fallback shows it.
@@ -193,6 +202,8 @@ struct Hub {
     // word or a limit), since the program started.
     std::atomic<std::uint32_t> lines_relayed{0};
     std::atomic<std::uint32_t> lines_dropped{0};
+    // The lines of lines_dropped that a limit stopped, by LossReason.
+    std::array<std::atomic<std::uint32_t>, kLossReasonTexts.size()> lines_lost{};
     // True from the start of a worker until that worker has ended.
     std::atomic<bool> worker_running{false};
     // Set to end the worker at its next pass (closing an open connection), whatever

@@ -121,6 +121,8 @@ void each_hub_field(Settings& s, Fields fields) {
     fields.text(hub_at::forbidden_words, s.forbidden_words);
 }
 
+}  // namespace
+
 // The settings file's bytes; a missing file reads as none. A link is refused:
 // whoever could plant one in the folder must not make root read another file.
 std::string read_settings_bytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -150,12 +152,16 @@ std::string read_settings_bytes(const std::string& path, std::vector<std::uint8_
     return {};
 }
 
+namespace {
+
 // The new file's mode: private (it holds hub passwords), or the old file's when that is stricter.
 mode_t settings_file_mode(const std::string& path) {
     struct stat old_file {};
     if (::lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) return old_file.st_mode & 0600;
     return 0600;
 }
+
+}  // namespace
 
 // Writes `bytes` beside `path` and renames the result over it; what failed, or empty.
 std::string write_settings_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -182,8 +188,6 @@ std::string write_settings_bytes(const std::string& path, const std::vector<std:
     if (!why.empty()) ::unlink(temporary.c_str());
     return why;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> encode_global_settings(const GlobalSettings& settings) {
     std::vector<std::uint8_t> block(kGlobalSettingsBytes, 0);

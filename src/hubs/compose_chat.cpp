@@ -25,19 +25,20 @@ void put_raw(SendAppender& out, std::string_view text) {
     }
 }
 
-void put_chat(SendAppender& out, std::string_view nick, std::string_view text) {
+// A queue near its bound takes whole characters and whole escapes only, so
+// the hub never gets half of either.
+void put_chat(SendAppender& out, std::string_view nick, std::string_view text, HubEncoding encoding) {
     out.put('<');
     put_raw(out, nick);
     out.put('>');
     out.put(' ');
-    for (char byte : text) {
-        if (!out.has_room()) break;
-        const std::string_view escape = queued_escape_of(byte);
-        if (escape.empty()) {
-            out.put(byte);
-        } else {
-            put_raw(out, escape);
-        }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = TextConversion::character_length(encoding, text.substr(at));
+        const std::string_view escape = queued_escape_of(text[at]);
+        const std::string_view unit = escape.empty() ? text.substr(at, length) : escape;
+        if (out.room() < unit.size()) break;
+        put_raw(out, unit);
+        at += length;
     }
 }
 
@@ -63,7 +64,9 @@ void compose_chat(Hub& hub, std::string_view text, bool raw) {
         put_raw(out, text);
         if (out.end() == 0 || queue.bytes[out.end() - 1] != raw_end) out.put_past_bound(raw_end);
     } else {
-        put_chat(out, std::string_view(nick.data(), nick_length), text);
+        std::array<char, decltype(hub.current_nick)::capacity * 5> nick_area;
+        put_chat(out, queued_nick(std::string_view(nick.data(), nick_length), nick_area), text,
+                 hub_encoding(hub.settings));
         out.put_past_bound('|');
     }
     out.commit();
@@ -76,18 +79,19 @@ bool takes_text_for_all(const Hub& hub, bool raw) {
            (raw || is_logged_in(state));
 }
 
-std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text) {
+std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text,
+                            HubEncoding typed) {
     const HubEncoding encoding = hub_encoding(hub.settings);
-    return encoding == HubEncoding::Windows1252 ? std::string(text)
-                                                : conversion.convert(HubEncoding::Windows1252, encoding, text);
+    return TextConversion::changes(typed, encoding, text) ? conversion.convert(typed, encoding, text)
+                                                          : std::string(text);
 }
 
 std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conversion, std::string_view text,
-                                 bool raw) {
+                                 bool raw, HubEncoding typed) {
     std::size_t reached = 0;
     state.hubs.for_each([&](Hub& hub) {
         if (!takes_text_for_all(hub, raw)) return;
-        compose_chat(hub, in_hub_encoding(conversion, hub, text), raw);
+        compose_chat(hub, in_hub_encoding(conversion, hub, text, typed), raw);
         ++reached;
     });
     return reached;

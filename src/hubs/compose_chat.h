@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/hub_encoding.h"
 #include "core/records.h"
 
 namespace hw {
@@ -28,11 +29,13 @@ void compose_chat(Hub& hub, std::string_view text, bool raw);
 // "<< ALL >>" reaches the connected hubs we send to: for chat only those we are
 // logged in to, for raw text also those still logging in.
 bool takes_text_for_all(const Hub& hub, bool raw);
-// Typed text (Windows-1252) as the hub's encoding writes it.
-std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text);
+// Typed text as the hub's encoding writes it ("?" for a character it cannot
+// hold). The window types Windows-1252; the command line UTF-8.
+std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, std::string_view text,
+                            HubEncoding typed = HubEncoding::Windows1252);
 // Composes the typed text for every hub that takes it, each in its own
 // encoding; returns how many did.
 std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conversion, std::string_view text,
-                                 bool raw);
+                                 bool raw, HubEncoding typed = HubEncoding::Windows1252);
 
 }  // namespace hw

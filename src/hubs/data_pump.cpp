@@ -25,8 +25,8 @@ void DataPump::start(int socket) {
     open(socket);
 }
 
-void DataPump::start_adc(int socket, adc::LoginSettings login) {
-    adc_.emplace(std::move(login), adc::ClientIdentity::random());
+void DataPump::start_adc(int socket, adc::LoginSettings login, const adc::ClientIdentity& identity) {
+    adc_.emplace(std::move(login), identity);
     open(socket);
 }
 

@@ -53,7 +53,7 @@ public:
     // queued before it is discarded.
     void start(int socket);
     // A new connection to an ADC hub; its greeting is queued by greet_adc_hub().
-    void start_adc(int socket, adc::LoginSettings login);
+    void start_adc(int socket, adc::LoginSettings login, const adc::ClientIdentity& identity);
     // Queues the ADC greeting after the queue was reset for the connection.
     void greet_adc_hub() {
         if (adc_) adc_->greet(hub_);

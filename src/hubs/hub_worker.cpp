@@ -8,6 +8,8 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "hubs/adc_identities.h"
+#include "hubs/compose_chat.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
 #include "hubs/key_print.h"
@@ -41,6 +43,7 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
     hub_.echo_depth.store(0);
     hub_.echo_strikes.store(0);
     hub_.relay_sum.store(0);
+    for (std::size_t reason = 0; reason < lost_told_.size(); ++reason) lost_told_[reason] = hub_.lines_lost[reason].load();
 }
 
 WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
@@ -67,7 +70,10 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         end_connection(hub_state::kDroppedByHub, kDisconnected);
         return wait_step();
     }
-    if (is_logged_in(hub_.load_state())) return WorkerPass{false, pumped.wait};
+    if (is_logged_in(hub_.load_state())) {
+        tell_lost_lines();
+        return WorkerPass{false, pumped.wait};
+    }
     const std::uint64_t now = bridge_.clock.monotonic_ms();
     if (now >= login_deadline_ms_) {
         end_connection(hub_state::kNotConnected, kLoginTimedOut);
@@ -126,8 +132,20 @@ WorkerPass HubWorker::connect_attempt() {
         }
         return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
     }
-    open_connection(outcome.socket, address.protocol, seen, pinned.has_value());
+    open_connection(outcome.socket, address, seen, pinned.has_value());
     return WorkerPass{};
+}
+
+adc::ClientIdentity HubWorker::adc_identity(const HubAddress& address) {
+    if (bridge_.adc_identities == nullptr) return adc::ClientIdentity::random();
+    std::string nick = hub_.settings.nick.str();
+    if (nick.empty()) nick = kDefaultNick;
+    std::string problem;
+    const adc::ClientIdentity identity =
+        bridge_.adc_identities->identity_for(adc_identity_key(address.host, address.port, nick), problem);
+    if (!problem.empty())
+        console_plain(bridge_, hub_, "The ADC identity is new for this connection: " + problem);
+    return identity;
 }
 
 adc::LoginSettings HubWorker::adc_login() {
@@ -149,10 +167,10 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print,
+void HubWorker::open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
                                 bool key_print_pinned) {
-    if (protocol == HubProtocol::Adc) {
-        pump_.start_adc(socket, adc_login());
+    if (address.protocol == HubProtocol::Adc) {
+        pump_.start_adc(socket, adc_login(), adc_identity(address));
     } else {
         pump_.start(socket);
     }
@@ -257,6 +275,30 @@ void HubWorker::report_event(std::string_view event) {
         bridge_.logs.log_write(hub_, event);
     }
     console_status(bridge_, hub_, event);
+}
+
+void HubWorker::tell_lost_lines() {
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now < next_loss_notice_ms_) return;
+    std::string name;  // the hub as the console names it: its prefix without padding
+    bool told = false;
+    for (std::size_t reason = 0; reason < lost_told_.size(); ++reason) {
+        const std::uint32_t total = hub_.lines_lost[reason].load(std::memory_order_relaxed);
+        const std::uint32_t count = total - lost_told_[reason];
+        if (count == 0) continue;
+        lost_told_[reason] = total;
+        if (name.empty()) {
+            const std::string prefix = hub_.prefix.str();
+            const std::size_t first = prefix.find_first_not_of(' ');
+            name = first == std::string::npos ? prefix : prefix.substr(first, prefix.find_last_not_of(' ') + 1 - first);
+            name = in_hub_encoding(bridge_.conversion, hub_, name);
+        }
+        console_plain(bridge_, hub_,
+                      std::to_string(count) + (count == 1 ? " line" : " lines") + " not relayed to " + name + ": " +
+                          std::string(kLossReasonTexts[reason]));
+        told = true;
+    }
+    if (told) next_loss_notice_ms_ = now + std::uint64_t{std::max(flood_interval_steps(bridge_.state.settings), 1u)} * kStepMs;
 }
 
 void HubWorker::lower_logged_in_count() {

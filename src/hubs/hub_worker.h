@@ -20,12 +20,14 @@
 // passes with a fake clock and a fake network, and run() waits on the socket and
 // the hub's wake signal.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "hubs/data_pump.h"
+#include "core/records.h"
 #include "hubs/hub_address.h"
 
 namespace hw {
@@ -63,9 +65,12 @@ private:
     WorkerPass connect_attempt();
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     // `tls_key_print` is empty for a plain connection.
-    void open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print, bool key_print_pinned);
+    void open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
+                         bool key_print_pinned);
     // What the bot tells an ADC hub of itself.
     adc::LoginSettings adc_login();
+    // The record's kept ADC identity (a new one when none is kept or the bridge keeps none).
+    adc::ClientIdentity adc_identity(const HubAddress& address);
     WorkerPass user_disconnect();
     // A stop request: the user disconnect when a connection is open, else the
     // worker ends where it stands ("Disconnected", no reconnect).
@@ -80,6 +85,9 @@ private:
 
     void show_status(std::string_view text);
     void report_event(std::string_view event);
+    // Tells the console of lines the relay could not queue for this hub: one
+    // notice a reason, at most once per flood interval.
+    void tell_lost_lines();
     void lower_logged_in_count();
     void close_socket();
 
@@ -92,6 +100,9 @@ private:
     // When a connection whose login has not completed is dropped; valid while
     // the state is Connected without a login bit.
     std::uint64_t login_deadline_ms_ = 0;
+    // The hub's lines_lost when the console was last told, and when it may be told again.
+    std::array<std::uint32_t, kLossReasonTexts.size()> lost_told_{};
+    std::uint64_t next_loss_notice_ms_ = 0;
 };
 
 }  // namespace hw

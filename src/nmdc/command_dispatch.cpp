@@ -20,7 +20,7 @@ struct Route {
 
 // The first route whose prefix begins the command decides; the order matters
 // ("$Loc" before the rest, "$To:" before "$HubName").
-constexpr std::array<Route, 13> kRoutes{{
+constexpr std::array<Route, 14> kRoutes{{
     {"$Loc", answer_lock},
     {"$ClientNick ", take_client_nick},
     {"$NickChange ", nick_change_intake},
@@ -34,6 +34,7 @@ constexpr std::array<Route, 13> kRoutes{{
     {"$To:", private_message_intake},
     {"$HubName", take_hub_name},
     {"<", main_chat_intake},
+    {"* ", action_line_intake},
 }};
 
 }  // namespace

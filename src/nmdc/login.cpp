@@ -10,6 +10,7 @@
 #include "console/window_operations.h"
 #include "core/bridge.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/records.h"
 #include "nmdc/lock_to_key.h"
 #include "protocol/hub_login.h"
@@ -18,6 +19,7 @@
 #include "protocol/queued_form.h"
 #include "protocol/share_size.h"
 #include "relay/hub_prefix.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 
@@ -34,6 +36,13 @@ using ShortText = std::array<char, 50>;
 
 std::string_view copy_of(const FixedText<50>& text, ShortText& area) {
     return {area.data(), text.copy_to(area.data())};
+}
+
+// A nick or password as typed (Windows-1252) in the hub's encoding.
+using HubText = std::array<char, 4 * 50>;
+std::string_view in_hub_encoding(const Bridge& bridge, const Hub& hub, std::string_view typed,
+                                 HubText& area) {
+    return bridge.conversion.in_encoding(HubEncoding::Windows1252, hub_encoding(hub.settings), typed, area);
 }
 
 // Queues one login reply whole. A reply that does not fit drops the connection
@@ -59,12 +68,18 @@ std::string_view lock_of(std::string_view text) {
 
 }  // namespace
 
-void answer_lock(Bridge& /*bridge*/, Hub& hub, std::string_view command) {
+void answer_lock(Bridge& bridge, Hub& hub, std::string_view command) {
     const std::string_view text = command_text(command);
     const std::string_view lock = lock_of(text);
     ShortText nick_area{};
-    std::string_view nick = copy_of(hub.settings.nick, nick_area);
-    if (nick.empty()) nick = kDefaultNick;
+    std::string_view typed_nick = copy_of(hub.settings.nick, nick_area);
+    if (typed_nick.empty()) typed_nick = kDefaultNick;
+    // The hub knows the nick in its encoding: so it is sent and kept (whole
+    // characters only, as many as the bot's current nick holds).
+    HubText converted_nick{};
+    const std::string_view nick = TextConversion::cut_at_character(
+        hub_encoding(hub.settings), in_hub_encoding(bridge, hub, typed_nick, converted_nick),
+        decltype(hub.current_nick)::max_length);
 
     send_reply_or_drop(hub, [&](HubReply& reply) {
         if (text.starts_with(kExtendedLock)) reply.put(kSupportsLine);
@@ -138,9 +153,11 @@ void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/)
     hub.command.store(WorkerCommand::Drop, std::memory_order_release);
 }
 
-void answer_get_pass(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
+void answer_get_pass(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
     ShortText password_area{};
-    const std::string_view password = copy_of(hub.settings.password, password_area);
+    HubText converted_password{};
+    const std::string_view password =
+        in_hub_encoding(bridge, hub, copy_of(hub.settings.password, password_area), converted_password);
     send_reply_or_drop(hub, [&](HubReply& reply) {
         reply.put("$MyPass ");
         reply.put(password);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/console_lines.h"
 #include "console/day_logs.h"
@@ -51,9 +52,8 @@ bool is_kick_notice(std::string_view line) {
 std::optional<std::string_view> listed_sender(const Bridge& bridge, const Hub& hub,
                                               std::optional<std::string_view> sender,
                                               std::array<char, kBufferCapacity>& area) {
-    const HubEncoding encoding = hub_encoding(hub.settings);
-    if (!sender || encoding == HubEncoding::Windows1252 || is_ascii(*sender)) return sender;
-    return std::string_view(area.data(), bridge.conversion.convert(encoding, HubEncoding::Windows1252, *sender, area));
+    if (!sender) return sender;
+    return bridge.conversion.in_encoding(hub_encoding(hub.settings), HubEncoding::Windows1252, *sender, area);
 }
 
 bool is_ignored(const Bridge& bridge, const Hub& hub, std::optional<std::string_view> sender) {
@@ -95,6 +95,14 @@ void disable_echoing_record(Bridge& bridge, Hub& hub) {
     hub.command.store(WorkerCommand::Connect, std::memory_order_release);
 }
 
+// Received text as its users wrote it, shown in the console and written to the
+// global log while the console shows chat rather than every received command.
+void show_received(Bridge& bridge, Hub& hub, std::string_view text, std::uint32_t options) {
+    if ((options & option::kUpdateWindow) == 0 || (options & option::kShowEverything) != 0) return;
+    console_plain(bridge, hub, text.substr(0, kShownChatBytes));
+    if ((options & option::kSaveGlobalLog) != 0) bridge.logs.log_received_to_global(hub, text);
+}
+
 std::string_view word_until_space(std::string_view text) {
     return text.substr(0, text.find(' '));
 }
@@ -121,14 +129,18 @@ void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
     // The senders of every line before the login completes, and of the first
     // line of the connection.
     const std::uint32_t state = hub.load_state();
-    chat_line_intake(bridge, hub, command, !is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0);
+    chat_line_intake(bridge, hub, command,
+                     LineOrigin{!is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0, false});
 }
 
-void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool security_bot_candidate) {
+void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, LineOrigin origin) {
     const std::string_view line = command_text(command);
     const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
     const bool show_everything = (options & option::kShowEverything) != 0;
-    const std::optional<std::string_view> sender = sender_nick(line);
+    // Nicks are compared as their users wrote them, never in the queued form's escapes.
+    std::array<char, kBufferCapacity> sender_area;
+    std::optional<std::string_view> sender = sender_nick(line);
+    if (sender) sender = plain_text(*sender, sender_area);
     std::array<char, kBufferCapacity> listed_area;
     const std::optional<std::string_view> listed = listed_sender(bridge, hub, sender, listed_area);
 
@@ -136,23 +148,43 @@ void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool s
     // The hub's own log keeps every line, filtered or not.
     if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything)
         bridge.logs.log_received_to_hub(hub, line);
-    learn_security_bot(bridge, hub, line, listed, security_bot_candidate);
+    learn_security_bot(bridge, hub, line, listed, origin.security_bot_candidate);
 
     if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
     if (is_ignored(bridge, hub, listed)) return;
     if (!hub.settings.has_flag(hub_flag::kGet)) return;
-    if (is_own_line(hub, sender)) return;
+    if (origin.is_own || is_own_line(hub, sender)) return;
     if (line.starts_with("<>")) return;
 
     // The line leaves for the other hubs before it is shown and logged, so the
     // console and the log do not delay the relay.
     const bool echo_loop = echo_loop_found(bridge.state, hub, line, sender);
     if (!echo_loop) relay_to_destinations(bridge, hub, command.substr(0, line.size() + 1));
-    if ((options & option::kUpdateWindow) != 0 && !show_everything) {
-        console_plain(bridge, hub, line.substr(0, kShownChatBytes));
-        if ((options & option::kSaveGlobalLog) != 0) bridge.logs.log_received_to_global(hub, line);
-    }
+    std::array<char, kBufferCapacity> plain_area;
+    show_received(bridge, hub, plain_text(line, plain_area), options);
     if (echo_loop) disable_echoing_record(bridge, hub);
+}
+
+void hub_message_intake(Bridge& bridge, Hub& hub, std::string_view text) {
+    const std::uint32_t options = bridge.state.settings.options.load(std::memory_order_relaxed);
+    if (hub.settings.has_flag(hub_flag::kSaveLog) && (options & option::kShowEverything) == 0)
+        bridge.logs.log_received_to_hub(hub, text);
+    show_received(bridge, hub, text, options);
+}
+
+void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+    std::string_view rest = command_text(command).substr(2);
+    const std::string_view nick = word_until_space(rest);
+    if (nick.empty()) return;
+    rest.remove_prefix(nick.size());
+    skip_one_space(rest);
+    std::string line = "<";
+    line += nick;
+    line += "> ";
+    line += kActionMark;
+    line += rest;
+    line += '|';
+    main_chat_intake(bridge, hub, line);
 }
 
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) {
@@ -170,8 +202,12 @@ void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) 
         sender = whole_sender.substr(0, kShownSenderBytes);
     }
     const std::size_t dollar = rest.find('$');
-    const std::string_view text =
-        dollar == std::string_view::npos ? std::string_view() : rest.substr(dollar + 1);
+    // Shown and logged as the users wrote it, without the escapes.
+    std::array<char, kBufferCapacity> text_area;
+    const std::string_view text = plain_text(
+        dollar == std::string_view::npos ? std::string_view() : rest.substr(dollar + 1), text_area);
+    std::array<char, kShownSenderBytes> sender_area;
+    if (sender) sender = plain_text(*sender, sender_area);
 
     // Built in place: "Private message from ", the sender and ": " when there is
     // one, then the text (cut for the console, whole for the logs).

@@ -23,9 +23,20 @@ inline constexpr std::size_t kShownChatBytes = 1010;
 // hub's security bot when the line comes before the login completes or is the
 // connection's first.
 void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command);
+// What a hub's session knows of a line's sender beyond its nick.
+struct LineOrigin {
+    bool security_bot_candidate = false;  // the sender may be the hub's security bot
+    bool is_own = false;                  // the bot's own line, known by its session ID
+};
 // A main-chat line in the same form from a hub that tells who may be its
-// security bot: `security_bot_candidate` says whether this sender may be.
-void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool security_bot_candidate);
+// security bot and which lines are the bot's own.
+void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, LineOrigin origin);
+// A message of the hub itself, not of a user: shown and logged, never relayed.
+// `text` is as the hub wrote it, in its encoding.
+void hub_message_intake(Bridge& bridge, Hub& hub, std::string_view text);
+// "* nick text|", the form in which hubs pass an action on: taken as the main-chat
+// line "<nick> /me text|".
+void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command);
 // "$To: recipient From: sender $text|", taken only while "Upd&ate window" is on
 // and "Sho&w everything" is off.
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command);

@@ -26,12 +26,14 @@ public:
         }
     }
     void operator()(const ChatLineEvent& event) {
-        // Before the login completes, the hub itself and its bots are the security bot.
-        const bool candidate = !is_logged_in(hub_.load_state()) && event.sender_kind != SenderKind::User;
+        // Before the login completes, the hub's own bots and other bots are the security bot.
+        const bool candidate = !is_logged_in(hub_.load_state()) &&
+                               (event.sender_kind == SenderKind::Hub || event.sender_kind == SenderKind::Bot);
         std::string line;
         append_queued_chat_line(line, event.sender, event.text, event.is_action);
-        chat_line_intake(bridge_, hub_, line, candidate);
+        chat_line_intake(bridge_, hub_, line, LineOrigin{candidate, event.sender_kind == SenderKind::Own});
     }
+    void operator()(const HubMessageEvent& event) { hub_message_intake(bridge_, hub_, event.text); }
     void operator()(const PrivateMessageEvent& event) {
         // As an NMDC hub delivers it: "$To: bot From: sender $<sender> text|".
         std::string command = "$To: ";
@@ -47,7 +49,7 @@ public:
         std::string text = event.by + " is kicking " + event.nick + " because: " + event.reason;
         std::string line;
         append_queued_chat_line(line, event.by, text, false);
-        chat_line_intake(bridge_, hub_, line, false);
+        chat_line_intake(bridge_, hub_, line, LineOrigin{});
     }
     void operator()(const HubNoticeEvent& event) { console_plain(bridge_, hub_, event.text); }
     void operator()(const BanEvent& event) {

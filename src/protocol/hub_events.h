@@ -13,7 +13,8 @@ namespace hw {
 enum class SenderKind {
     User,  // an ordinary user
     Bot,   // a client flagged as a bot
-    Hub,   // the hub itself, or its own bot
+    Hub,   // the hub's own bot
+    Own,   // the bot itself: its own line, which the hub sends back
 };
 
 // The hub's name ("$HubName", or the hub's own information on ADC).
@@ -38,6 +39,12 @@ struct ChatLineEvent {
     SenderKind sender_kind = SenderKind::User;
     std::string text;
     bool is_action = false;
+};
+
+// A message of the hub itself rather than of a user (an ADC hub's "Chat
+// history:", a welcome): shown, never relayed.
+struct HubMessageEvent {
+    std::string text;
 };
 
 // A private message to the bot.
@@ -70,7 +77,7 @@ struct DropEvent {
     std::string reason;
 };
 
-using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, PrivateMessageEvent,
-                              KickNoticeEvent, HubNoticeEvent, BanEvent, DropEvent>;
+using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, HubMessageEvent,
+                              PrivateMessageEvent, KickNoticeEvent, HubNoticeEvent, BanEvent, DropEvent>;
 
 }  // namespace hw

@@ -5,8 +5,10 @@
 #include "console/window_operations.h"
 #include "core/bridge.h"
 #include "core/global_state.h"
+#include "core/hub_encoding.h"
 #include "core/records.h"
 #include "relay/hub_prefix.h"
+#include "relay/text_conversion.h"
 
 namespace hw {
 namespace {
@@ -54,7 +56,10 @@ void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
 }
 
 void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name) {
-    hub.settings.hub_name.assign(name);
+    // Converted once, into the settings' Windows-1252, before the field's cut,
+    // so the prefix, the relay and the window read it alike and whole.
+    hub.settings.hub_name.assign(
+        bridge.conversion.convert(hub_encoding(hub.settings), HubEncoding::Windows1252, name));
     // The prefix may show the hub's name.
     compute_hub_prefix(bridge.state.settings, hub);
 }

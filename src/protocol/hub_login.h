@@ -22,7 +22,9 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove);
 void complete_login(Bridge& bridge, Hub& hub);
 // The bot's rights on a hub it is logged in to.
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
-// The hub's name, which its prefix may show.
+// The hub's name, which its prefix may show, as the hub wrote it in its
+// encoding; it is kept in Windows-1252, as the window shows it ("?" for a
+// character Windows-1252 cannot hold).
 void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name);
 
 }  // namespace hw

@@ -29,6 +29,29 @@ QueuedByte queued_byte_at(std::string_view text) {
     return {text[0], 1};
 }
 
+std::string_view plain_text(std::string_view queued, std::span<char> area) {
+    if (queued.find('&') == std::string_view::npos) return queued;
+    std::size_t length = 0;
+    while (!queued.empty() && length < area.size()) {
+        const QueuedByte byte = queued_byte_at(queued);
+        area[length++] = byte.byte;
+        queued.remove_prefix(byte.length);
+    }
+    return {area.data(), length};
+}
+
+std::string_view queued_nick(std::string_view nick, std::span<char> area) {
+    if (nick.find('|') == std::string_view::npos) return nick;
+    std::size_t length = 0;
+    for (char byte : nick) {
+        const std::string_view written = byte == '|' ? queued_escape_of(byte) : std::string_view(&byte, 1);
+        if (length + written.size() > area.size()) break;
+        std::copy(written.begin(), written.end(), area.begin() + static_cast<std::ptrdiff_t>(length));
+        length += written.size();
+    }
+    return {area.data(), length};
+}
+
 void append_queued_text(std::string& out, std::string_view text) {
     // Runs of bytes that need no escape are copied whole.
     while (!text.empty()) {
@@ -50,7 +73,7 @@ void append_queued_chat_line(std::string& out, std::string_view sender, std::str
     out += '<';
     append_queued_text(out, sender);
     out += "> ";
-    if (is_action) out += "/me ";
+    if (is_action) out += kActionMark;
     append_queued_text(out, text);
     out += '|';
 }

@@ -9,6 +9,7 @@
 // text exactly.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,13 +34,29 @@ struct QueuedByte {
 };
 QueuedByte queued_byte_at(std::string_view text);
 
+// What queued text stands for, its escapes undone ("&#124;" is "|" again): the
+// form in which nicks are compared and text is shown. `queued` itself when it
+// holds no '&'; otherwise written into `area`, which is at least as long.
+std::string_view plain_text(std::string_view queued, std::span<char> area);
+
+// The bot's nick as a queued chat command opens with it: a "|" in it (an ADC
+// nick may hold one) would end the command, so it is written "&#124;"; every
+// other byte is the hub's. `area` is at least five times as long as `nick`.
+std::string_view queued_nick(std::string_view nick, std::span<char> area);
+
 // Appends the text as a queued chat command writes it: the escapes, and CR LF
 // for each newline.
 void append_queued_text(std::string& out, std::string_view text);
 
+// An action ("/me waves") is one kind of line on every hub: the queued form
+// writes it "<nick> /me waves|", as NMDC clients send it; each hub's session
+// reads its own form into it (an ADC "ME1", an NMDC hub's "* nick waves|")
+// and writes it out in its own.
+inline constexpr std::string_view kActionMark = "/me ";
+
 // Appends "<sender> text|" for a main-chat line that a hub's session decoded:
-// sender and text as append_queued_text() writes them, an action line as "/me "
-// and its text.
+// sender and text as append_queued_text() writes them, an action line as
+// kActionMark and its text.
 void append_queued_chat_line(std::string& out, std::string_view sender, std::string_view text,
                              bool is_action);
 

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/hub_encoding.h"
-#include "core/text_helpers.h"
 #include "core/send_buffer.h"
+#include "core/text_helpers.h"
+#include "protocol/queued_form.h"
 #include "relay/message_format.h"
 #include "relay/text_conversion.h"
 
@@ -24,6 +26,7 @@ struct ReceivedLine {
     bool is_chat = false;    // "<nick> message|"; otherwise a notice
     std::string_view nick;   // after '<', up to the first '>', '|' or NUL; empty for a notice
     std::string_view message;  // up to the '|': after the first "> " of a chat line, all of a notice
+    bool is_action = false;    // a chat line whose message was kActionMark and `message`
 };
 
 ReceivedLine parse_line(std::string_view line) {
@@ -38,6 +41,8 @@ ReceivedLine parse_line(std::string_view line) {
     parsed.nick = text.substr(1, nick_end == std::string_view::npos ? std::string_view::npos : nick_end - 1);
     const std::size_t gap = text.find("> ", 1);
     parsed.message = gap == std::string_view::npos ? std::string_view{} : text.substr(gap + 2);
+    parsed.is_action = parsed.message.starts_with(kActionMark);
+    if (parsed.is_action) parsed.message.remove_prefix(kActionMark.size());
     return parsed;
 }
 
@@ -84,17 +89,11 @@ struct Crossing {
     HubEncoding destination;
 };
 
-// `text` in the encoding `to`: as it is when it needs no change (same encoding,
-// or only ASCII, which every hub encoding shares), else converted into `area`.
-std::string_view in_encoding(const TextConversion& conversion, HubEncoding from, HubEncoding to,
-                             std::string_view text, std::span<char> area) {
-    if (from == to || is_ascii(text)) return text;
-    return {area.data(), conversion.convert(from, to, text, area)};
-}
-
+// Text that reaches a UTF-8 hub is checked even when it came from one: a broken
+// sequence would make the hub drop the whole merged message.
 std::string_view for_destination(const Crossing& crossing, HubEncoding from, std::string_view text,
                                  std::span<char> area) {
-    return in_encoding(crossing.conversion, from, crossing.destination, text, area);
+    return crossing.conversion.in_encoding(from, crossing.destination, text, area);
 }
 
 struct RelayLimits {
@@ -138,10 +137,11 @@ private:
         }
         switch (keyword) {
             case FormatKeyword::HubAlias: return put_field(source.settings.alias, HubEncoding::Windows1252);
-            // The hub's own name came from the hub, in the hub's encoding.
-            case FormatKeyword::HubName: return put_field(source.settings.hub_name, crossing_.source);
+            // The hub's name is kept as the window shows it (protocol/hub_login.h).
+            case FormatKeyword::HubName: return put_field(source.settings.hub_name, HubEncoding::Windows1252);
             case FormatKeyword::HubAddress: return put_field(source.settings.address, HubEncoding::Windows1252);
-            case FormatKeyword::MyNick: return put_field(source.current_nick, HubEncoding::Windows1252);
+            // The bot's nick is kept in the hub's encoding, as the hub knows it.
+            case FormatKeyword::MyNick: return put_field(source.current_nick, crossing_.source);
             case FormatKeyword::Nick: return put_text(line.nick, false);
             case FormatKeyword::Message: return put_text(line.message, true);
             case FormatKeyword::None: return true;
@@ -211,9 +211,21 @@ bool is_forbidden(const GlobalSettings& settings, WordListCache& word_lists, con
     if (!line.is_chat || destination.settings.has_flag(hub_flag::kCanSpam)) return false;
     std::array<char, kBufferCapacity> area;
     const std::string_view whole =
-        in_encoding(crossing.conversion, crossing.source, HubEncoding::Windows1252, line.whole, area);
+        crossing.conversion.in_encoding(crossing.source, HubEncoding::Windows1252, line.whole, area);
     return word_lists.matches(settings.forbidden_words_all, whole) ||
            word_lists.matches(destination.settings.forbidden_words, whole);
+}
+
+// Whether the queue's last command is the bot's action: no line is merged into
+// it, as an action is never merged into another line.
+bool ends_in_action(const SendBuffer& queue, std::string_view bot_nick) {
+    if (queue.length < 2) return false;
+    const std::string_view queued(queue.bytes.data(), queue.length - 1);
+    const std::size_t bar = queued.rfind('|');
+    const std::string_view last = queued.substr(bar == std::string_view::npos ? 0 : bar + 1);
+    return last.size() > bot_nick.size() + 3 && last.substr(1, bot_nick.size()) == bot_nick &&
+           last.substr(bot_nick.size() + 1).starts_with("> ") &&
+           last.substr(bot_nick.size() + 3).starts_with(kActionMark);
 }
 
 template <std::size_t Capacity>
@@ -221,16 +233,27 @@ std::string_view copy_text(const FixedText<Capacity>& text, std::array<char, Cap
     return {area.data(), text.copy_to(area.data())};
 }
 
-// The relay itself; false when the line was dropped for the destination.
-bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
-                Hub& destination, const Hub& source, std::string_view line) {
+// The relay itself: the line queued, or why it was dropped for the destination
+// (a forbidden word, or the limit that stopped it).
+struct Outcome {
+    bool queued = true;
+    std::optional<LossReason> lost;
+};
+constexpr Outcome kQueued{};
+constexpr Outcome kForbidden{false, std::nullopt};
+constexpr Outcome lost_to(LossReason reason) {
+    return {false, reason};
+}
+
+Outcome queue_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
+                   Hub& destination, const Hub& source, std::string_view line) {
     const GlobalSettings& settings = state.settings;
     const Crossing crossing{conversion, hub_encoding(source.settings), hub_encoding(destination.settings)};
     ReceivedLine received = parse_line(line);
-    if (is_forbidden(settings, word_lists, crossing, destination, received)) return false;
+    if (is_forbidden(settings, word_lists, crossing, destination, received)) return kForbidden;
     // The line in the destination's encoding, before the format rebuilds it.
     std::array<char, kBufferCapacity * 3> converted_line;
-    if (crossing.source != crossing.destination) {
+    if (TextConversion::changes(crossing.source, crossing.destination, received.whole)) {
         received = parse_line(for_destination(crossing, crossing.source, received.whole, converted_line));
     }
 
@@ -242,7 +265,8 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
     const std::string_view format = for_destination(crossing, HubEncoding::Windows1252,
                                                     copy_text(settings.message_format, format_area), converted_format);
     std::array<char, decltype(destination.current_nick)::capacity> nick_area;
-    const std::string_view bot_nick = copy_text(destination.current_nick, nick_area);
+    std::array<char, decltype(destination.current_nick)::capacity * 5> queued_nick_area;
+    const std::string_view bot_nick = queued_nick(copy_text(destination.current_nick, nick_area), queued_nick_area);
     std::array<char, decltype(destination.settings.prefix_text)::capacity> prefix_text_area;
     std::array<char, decltype(destination.settings.prefix_text)::capacity * 4> converted_prefix_text;
     const std::string_view prefix_text =
@@ -255,20 +279,22 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
     SendBuffer& queue = guard.buffer();
     const std::uint32_t old_length = queue.length;
     // A full queue drops the line before anything queued is looked at.
-    if (old_length >= kRelayBound) return false;
+    if (old_length >= kRelayBound) return lost_to(LossReason::FloodLimit);
     const ChatRun run = trailing_chat_run(queue, settings);
     const std::uint32_t run_width = measure.in_pixels() ? run.pixels : run.bytes;
-    // A chat run with text takes the line as a further line of its last command.
-    const bool merge = run_width != 0;
+    // A chat run with text takes the line as a further line of its last command;
+    // an action is a command of its own.
+    const bool merge = run_width != 0 && !received.is_action && !ends_in_action(queue, bot_nick);
     const std::uint32_t lines = run.line_breaks + (merge ? 2u : 1u);
-    if (lines > limits.max_lines) return false;
+    // A waiting command that holds "Lines:" already waits for the flood interval.
+    if (lines > limits.max_lines) return lost_to(merge ? LossReason::FloodLimit : LossReason::LineLimit);
     // In pixels a merged line is measured alone; in bytes the whole command counts.
     const std::uint32_t opening_width =
         merge ? (measure.in_pixels() ? 0u : run_width + 2u)
               : (measure.in_pixels() ? measure.of('<') + measure.of(bot_nick) + measure.of("> ") + measure.of(prefix_text)
                                      : 0u);
     // No width left for a single byte of the line: dropped rather than queued as a fragment.
-    if (opening_width >= limits.message_length) return false;
+    if (opening_width >= limits.message_length) return lost_to(LossReason::LengthLimit);
 
     SendAppender out(guard, kRelayBound);
     if (merge) {
@@ -279,6 +305,9 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
         out.put('<');
         for (char byte : bot_nick) out.put(byte);
         for (char byte : std::string_view("> ")) out.put_past_bound(byte);
+        if (received.is_action) {
+            for (char byte : kActionMark) out.put(byte);
+        }
         for (char byte : prefix_text) out.put(byte);
     }
     Expansion(out, measure, crossing, limits, opening_width, lines).run(format, source, received);
@@ -290,15 +319,19 @@ bool queue_line(const GlobalState& state, WordListCache& word_lists, const TextC
     // leave is the worker's.
     const bool all_sent = old_length == 0 && queue.sender != nullptr && queue.sender->send_queue_now(queue);
     if (!all_sent) guard.wake_worker_on_release();
-    return true;
+    return kQueued;
 }
 
 }  // namespace
 
 void relay_line(const GlobalState& state, WordListCache& word_lists, const TextConversion& conversion,
-                Hub& destination, const Hub& source, std::string_view line) {
-    const bool queued = queue_line(state, word_lists, conversion, destination, source, line);
-    (queued ? destination.lines_relayed : destination.lines_dropped).fetch_add(1, std::memory_order_relaxed);
+                   Hub& destination, const Hub& source, std::string_view line) {
+    const Outcome outcome = queue_line(state, word_lists, conversion, destination, source, line);
+    (outcome.queued ? destination.lines_relayed : destination.lines_dropped)
+        .fetch_add(1, std::memory_order_relaxed);
+    // The destination's worker tells the console of these (hubs/hub_worker.h).
+    if (outcome.lost)
+        destination.lines_lost[static_cast<std::size_t>(*outcome.lost)].fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace hw

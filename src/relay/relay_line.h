@@ -9,7 +9,9 @@
 // prefixes and the aliases (Windows-1252, as the window typed them) are written
 // in the destination's encoding too. The forbidden words see the line in
 // Windows-1252; byte limits count the destination's bytes; in pixels a
-// character counts the width of its Windows-1252 byte, or of "?".
+// character counts the width of its Windows-1252 byte, or of "?". An action
+// ("<nick> /me waves|") is relayed as the bot's action, "<bot> /me " and the
+// format with the text after "/me ", and is never merged with another line.
 
 #include <string_view>
 

@@ -83,7 +83,7 @@ const TextConversion::Converter& TextConversion::converter(HubEncoding encoding)
 
 std::size_t TextConversion::convert(HubEncoding from, HubEncoding to, std::string_view text,
                                     std::span<char> out) const {
-    if ((from == to && from != HubEncoding::Utf8) || is_ascii(text)) {
+    if (!changes(from, to, text)) {
         const std::size_t n = std::min(text.size(), out.size());
         std::copy_n(text.data(), n, out.data());
         return n;
@@ -149,6 +149,27 @@ std::string TextConversion::convert(HubEncoding from, HubEncoding to, std::strin
     out.resize(convert(from, to, text, out));
     return out;
 }
+bool TextConversion::changes(HubEncoding from, HubEncoding to, std::string_view text) {
+    return !(from == to && from != HubEncoding::Utf8) && !is_ascii(text);
+}
+
+std::string_view TextConversion::in_encoding(HubEncoding from, HubEncoding to, std::string_view text,
+                                             std::span<char> area) const {
+    if (!changes(from, to, text)) return text;
+    return {area.data(), convert(from, to, text, area)};
+}
+
+std::string_view TextConversion::cut_at_character(HubEncoding encoding, std::string_view text,
+                                                  std::size_t room) {
+    if (text.size() <= room) return text;
+    std::string_view kept = text.substr(0, room);
+    if (encoding == HubEncoding::Utf8) {
+        while (!kept.empty() && (static_cast<unsigned char>(text[kept.size()]) & 0xC0) == 0x80)
+            kept.remove_suffix(1);
+    }
+    return kept;
+}
+
 
 unsigned char TextConversion::windows1252_byte(HubEncoding encoding, std::string_view character) const {
     if (character.empty()) return kReplacement;

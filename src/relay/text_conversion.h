@@ -33,6 +33,19 @@ public:
     std::size_t convert(HubEncoding from, HubEncoding to, std::string_view text, std::span<char> out) const;
     std::string convert(HubEncoding from, HubEncoding to, std::string_view text) const;
 
+    // Whether convert() would change `text`: not for ASCII, which every encoding
+    // writes alike, nor between equal single-byte encodings; UTF-8 into UTF-8
+    // is checked, so a broken sequence cannot pass.
+    static bool changes(HubEncoding from, HubEncoding to, std::string_view text);
+    // `text` in the encoding `to`: the text itself when convert() would not
+    // change it, else converted into `area`.
+    std::string_view in_encoding(HubEncoding from, HubEncoding to, std::string_view text,
+                                 std::span<char> area) const;
+
+    // The first `room` bytes of `text`, ending at a whole character: a UTF-8
+    // character that the cut would leave incomplete is left out whole.
+    static std::string_view cut_at_character(HubEncoding encoding, std::string_view text, std::size_t room);
+
     // The Windows-1252 byte of one whole character of `encoding` ("?" when
     // Windows-1252 has none): what the width table measures it by.
     unsigned char windows1252_byte(HubEncoding encoding, std::string_view character) const;

@@ -31,12 +31,13 @@ void leave_window(MainWindow& window) {
 }  // namespace
 
 WindowBridge::WindowBridge(GlobalState& state, const std::filesystem::path& folder)
-    : logs_(state.settings, folder, clock_.local_time()),
+    : logs_(state.settings, conversion_, folder, clock_.local_time()),
+      adc_identities_((folder / kAdcIdentitiesFileName).string()),
       window_(WindowSetup{state, logs_, clock_, conversion_, (folder / kSettingsFileName).string(),
                           QSystemTrayIcon::isSystemTrayAvailable()}),
       operations_(window_),
       feed_(operations_),
-      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_},
+      bridge_{state, feed_, clock_, logs_, word_lists_, conversion_, &adc_identities_},
       workers_(bridge_, network_),
       folder_(folder),
       control_(window_),

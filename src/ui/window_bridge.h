@@ -12,6 +12,7 @@
 #include "control/control_server.h"
 #include "control/request_handler.h"
 #include "core/bridge.h"
+#include "hubs/adc_identities.h"
 #include "hubs/hub_workers.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
@@ -49,6 +50,7 @@ private:
     DayLogs logs_;
     WordListCache word_lists_;
     TextConversion conversion_;
+    AdcIdentities adc_identities_;
     MainWindow window_;
     QtWindowOperations operations_;
     ConsoleFeed feed_;

@@ -54,7 +54,7 @@ TEST(AdcLoginTranscript, LogsInAndChats) {
     EXPECT_EQ(with_random_values_measured(hub.received(0)), kLogin);
 
     ASSERT_TRUE(client.say("hello world\nsecond line"));
-    ASSERT_TRUE(client.wait_for_event("chat <bot> hello world\nsecond line"));
+    ASSERT_TRUE(client.wait_for_event("chat <bot> [own] hello world\nsecond line"));
     EXPECT_EQ(with_random_values_measured(hub.received(0)),
               kLogin + "BMSG BAAA hello\\sworld\\nsecond\\sline\n");
 

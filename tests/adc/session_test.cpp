@@ -80,7 +80,7 @@ TEST(AdcSession, LogsInWithoutPassword) {
     EXPECT_EQ(session.own_sid(), "AAAB");
 
     Exchange list = feed(session, "BINF AAAC CT5 NIHub-Security\nIMSG Welcome\\sto\\sthe\\shub\n");
-    EXPECT_EQ(list.events, (Events{"chat <My Hub> [hub] Welcome to the hub"}));
+    EXPECT_EQ(list.events, (Events{"hub message Welcome to the hub"}));
     EXPECT_EQ(session.state(), SessionState::Identify);
 
     Exchange own = feed(session, "BINF AAAB NIbot SS123\n");
@@ -144,14 +144,20 @@ TEST(AdcSession, TurnsHubMessagesIntoEvents) {
         {"action line", "BMSG AAAC waves ME1\n", {"chat <alice> /me waves"}},
         {"a bot's line", "BMSG AAAD tick\n", {"chat <watcher> [bot] tick"}},
         {"the hub's own bot", "BMSG AAAE news\n", {"chat <HubBot> [hub] news"}},
-        {"the hub itself", "IMSG Rules\\sapply\n", {"chat <My Hub> [hub] Rules apply"}},
+        {"the hub itself", "IMSG Rules\\sapply\n", {"hub message Rules apply"}},
+        {"the hub's chat history",
+         "IMSG Chat\\shistory:\\n<bot>\\sold\n",
+         {"hub message Chat history:\n<bot> old"}},
         {"unknown sender shows its SID", "BMSG ZZZZ hi\n", {"chat <ZZZZ> hi"}},
-        {"the bot's own line comes back", "BMSG AAAB mine\n", {"chat <bot> mine"}},
+        {"the bot's own line comes back", "BMSG AAAB mine\n", {"chat <bot> [own] mine"}},
         {"private message", "EMSG AAAC AAAB psst PMAAAC\n", {"private <alice> psst"}},
         {"private action", "DMSG AAAC AAAB nods PMAAAC ME1\n", {"private <alice> /me nods"}},
         {"echo of the bot's own private message", "EMSG AAAB AAAC hi PMAAAB\n", {}},
         {"private message for someone else", "DMSG AAAC AAAF hi PMAAAC\n", {}},
-        {"direct line without PM", "DMSG AAAE AAAB just\\sfor\\syou\n", {"chat <HubBot> [hub] just for you"}},
+        {"direct line without PM", "DMSG AAAE AAAB just\\sfor\\syou\n", {"private <HubBot> just for you"}},
+        {"echoed line without PM",
+         "EMSG AAAC AAAB seen\\sby\\sthe\\sbot\n",
+         {"private <alice> seen by the bot"}},
         {"kick of another user", "IQUI AAAC IDAAAF MSflooding\n", {"kick alice by op: flooding"}},
         {"ban of another user is a kick notice", "IQUI AAAC IDAAAF MSgo TL600\n", {"kick alice by op: go"}},
         {"user leaves", "IQUI AAAC\n", {}},
@@ -189,6 +195,16 @@ TEST(AdcSession, KeepsTheNickTableFromInformationAndQuits) {
     feed(session, "IQUI AAAC\n");
     EXPECT_FALSE(session.nick_of("AAAC").has_value());
     EXPECT_EQ(feed(session, "BMSG AAAC hi\n").events, (Events{"chat <AAAC> hi"}));
+}
+
+TEST(AdcSession, TheBotsOwnLinesAreKnownByItsSidAfterTheHubRenamesIt) {
+    Session session = logged_in();
+    EXPECT_EQ(feed(session, "BINF AAAB NIbot\\s2\n").events, (Events{"nick bot 2"}));
+    EXPECT_EQ(feed(session, "BINF AAAB SS5\n").events, Events{});
+    EXPECT_EQ(feed(session, "BMSG AAAB mine\n").events, (Events{"chat <bot 2> [own] mine"}));
+    // A user who takes the bot's old nick is another user.
+    feed(session, "BINF AAAC NIbot\n");
+    EXPECT_EQ(feed(session, "BMSG AAAC hi\n").events, (Events{"chat <bot> hi"}));
 }
 
 TEST(AdcSession, FramesLinesSplitAnywhere) {

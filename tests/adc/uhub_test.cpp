@@ -51,7 +51,7 @@ TEST_F(RealAdcHub, TheBotLogsInAsOperatorAndItsChatReachesAnotherUser) {
         alice.wait_for_event("chat <bot> hello from the relay\nwith a second line \\ and a backslash"))
         << hub_->log();
     // The hub sends the line back to the bot too, as the bot's own.
-    EXPECT_TRUE(bot.wait_for_event("chat <bot> hello from the relay\nwith a second line \\ and a backslash"));
+    EXPECT_TRUE(bot.wait_for_event("chat <bot> [own] hello from the relay\nwith a second line \\ and a backslash"));
 
     ASSERT_TRUE(alice.say("hi bot"));
     EXPECT_TRUE(bot.wait_for_event("chat <alice> hi bot"));
@@ -66,10 +66,13 @@ TEST_F(RealAdcHub, PrivateMessagesAndActionLinesArriveAsSuch) {
     const std::string from = alice.own_sid();
     alice.send_raw("EMSG " + from + " " + bot.own_sid() + " only\\sfor\\syou PM" + from + "\n");
     EXPECT_TRUE(bot.wait_for_event("private <alice> only for you")) << hub_->log();
+    // A direct line without the private flag is seen by the bot alone: a private message too.
+    alice.send_raw("DMSG " + from + " " + bot.own_sid() + " just\\sfor\\syou\n");
+    EXPECT_TRUE(bot.wait_for_event("private <alice> just for you")) << hub_->log();
     alice.send_raw("BMSG " + from + " waves ME1\n");
     EXPECT_TRUE(bot.wait_for_event("chat <alice> /me waves")) << hub_->log();
     // The hub echoes the private message to its sender, who ignores the echo.
-    EXPECT_TRUE(alice.wait_for_event("chat <alice> /me waves"));
+    EXPECT_TRUE(alice.wait_for_event("chat <alice> [own] /me waves"));
     for (const std::string& event : alice.events())
         EXPECT_EQ(event.find("private"), std::string::npos) << event;
 }
@@ -99,7 +102,7 @@ TEST(RealAdcHubOverTls, TheBotLogsInThroughTlsWithACertificateMadeForTheTest) {
     ASSERT_TRUE(bot.wait_for_event("logged in as operator")) << hub.log();
     EXPECT_TRUE(bot.wait_for_event("hub name TLS Hub"));
     ASSERT_TRUE(bot.say("over TLS"));
-    EXPECT_TRUE(bot.wait_for_event("chat <bot> over TLS"));
+    EXPECT_TRUE(bot.wait_for_event("chat <bot> [own] over TLS"));
 
     // The hub speaks TLS only: plain ADC on its port gets no session.
     AdcTestClient plain(hub.port(), login("plain", ""));

@@ -257,6 +257,10 @@ TEST(LiveCommands, ActOnTheRunningBridgeAtOnce) {
     EXPECT_EQ(bridge.command({"hubs", "set", "HubB", "--encoding", "koi8-r"}).status, 0);
     EXPECT_EQ(bridge.command({"hubs", "set", "HubB", "--encoding", "Latin-9"}).status, 2);
     EXPECT_NE(bridge.command({"hubs", "list"}).out.find("KOI8-R"), std::string::npos);
+    // say sends the typed text in the hub's encoding, "?" where it has no character.
+    EXPECT_EQ(bridge.command({"say", "HubB", "\xD0\x96\xD1\x83\xD0\xBA \xC3\xA9"}).status, 0);
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<bot> \xF6\xD5\xCB ?|")) << hub_b.received(0);
+    EXPECT_EQ(bridge.command({"say", "HubB", "bad \xFF"}).status, 2);
 
     // say and raw, as the chat page sends them.
     EXPECT_EQ(bridge.command({"say", "HubB", "hello | all"}).status, 0);

@@ -228,7 +228,7 @@ TEST_F(DayLogsTest, APlantedLinkIsNeverFollowed) {
 }
 
 TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
-    DayLogs logs(t.state.settings, t.folder.path() / "missing" / "deeper", t.clock.local_time());
+    DayLogs logs(t.state.settings, t.conversion, t.folder.path() / "missing" / "deeper", t.clock.local_time());
     logs.build_log_path(hub);
     set_options(option::kSaveGlobalLog, true);
     logs.log_write(hub, "x");

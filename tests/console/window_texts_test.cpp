@@ -76,8 +76,7 @@ private:
 TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     FileOutput console;
     FileOutput events;
-    std::atomic<std::uint32_t> logged_in_count{0};
-    HeadlessWindow window(console.output(), events.output(), "Hubweaver", logged_in_count);
+    HeadlessWindow window(console.output(), events.output());
     Hub hub;
     hub.settings.address.assign("h\xE9:411");
     hub.settings.flags.store(hub_flag::kGet | hub_flag::kChecked);
@@ -85,16 +84,15 @@ TEST(HeadlessWindow, ConsoleToStandardOutputEventsToStandardError) {
     window.append_console_text("[14:05] [A]: caf\xC3\xA9\r\n");
     window.append_console_text("[14:05] [A]: Connected\r\n\r\n");
     window.set_status_text(hub, "Connecting ...");
-    logged_in_count = 1;
     window.update_title();
-    logged_in_count = 0;
-    window.update_title();
+    window.set_status_text(hub, "Connected, normal user");
     window.add_to_hub_selector(hub, "h:411");
     window.remove_from_hub_selector(hub);
     window.uncheck_hub_item(hub);
 
     EXPECT_EQ(console.text(), "[14:05] [A]: caf\xC3\xA9\n[14:05] [A]: Connected\n");
-    EXPECT_EQ(events.text(), "h\xC3\xA9:411: Connecting ...\n[ 1 ] Hubweaver\n[ 0 ] Hubweaver\n");
+    // Status changes only: a title line would say nothing the status lines do not.
+    EXPECT_EQ(events.text(), "h\xC3\xA9:411: Connecting ...\nh\xC3\xA9:411: Connected, normal user\n");
     EXPECT_EQ(hub.settings.flags.load(), hub_flag::kGet) << "unchecking clears only the checked flag";
 }
 

@@ -118,9 +118,14 @@ TEST_F(AdcBridge, ChatCrossesBothWaysWithItsTextExact) {
     adc.send(0, "BMSG AAAD is\\shere ME1\nBMSG AAAD marker\n");
     ASSERT_TRUE(nmdc.wait_for_received(0, "marker|"));
     const std::string nmdc_received = nmdc.received(0);
-    // An action line as NMDC clients write it (it may share a merged command with the marker).
-    EXPECT_NE(nmdc_received.find(adc_hub.prefix.str() + ": <carol> /me is here"), std::string::npos)
+    // An action is the bot's action, as NMDC clients write one.
+    EXPECT_NE(nmdc_received.find("<bot> /me " + adc_hub.prefix.str() + ": <carol> is here|"), std::string::npos)
         << nmdc_received;
+    // And an NMDC hub's action form reaches the ADC hub as an ADC action.
+    nmdc.broadcast("* alice waves &amp; smiles|");
+    EXPECT_TRUE(adc.wait_for_received(0, " " + adc::escape(nmdc_hub.prefix.str() + ": <alice> waves & smiles") +
+                                             " ME1\n"))
+        << adc.received(0);
     EXPECT_EQ(nmdc_received.find("a&#124;b"), nmdc_received.rfind("a&#124;b"))
         << "the bot's own line came back";
 }
@@ -142,30 +147,65 @@ TEST_F(AdcBridge, ABurstMergesIntoOneMessageUnderTheFloodLimit) {
     EXPECT_EQ(chat[1], "BMSG BAAA " + prefix + "<alice>\\stwo\\n\t" + prefix + "<bob>\\sthree\n");
 }
 
+// Lines that the waiting command cannot take are dropped, as the limits say,
+// and the console tells so once per flood interval.
+TEST_F(AdcBridge, LinesLostToTheFloodLimitAreToldOnTheConsole) {
+    test::ScriptedHub nmdc(test::login_script("N"));
+    test::ScriptedHub adc(test::adc_login_script());
+    add(nmdc.address(), "NM");
+    Hub& adc_hub = add("adc://" + adc.address(), "AD");
+    live_.state.settings.flood_period = 3;
+    live_.state.settings.max_lines = 2;
+    log_in_all();
+    nmdc.broadcast("<alice> one|");
+    ASSERT_TRUE(adc.wait_for_received(0, "one\n"));
+    nmdc.broadcast("<alice> two|<alice> three|<alice> four|<alice> five|");
+    const std::string notice = "2 lines not relayed to AD: flood limit";
+    ASSERT_TRUE(test::wait_until([&] { return live_.window.console().find(notice) != std::string::npos; }))
+        << live_.window.console();
+    EXPECT_EQ(adc_hub.lines_lost[static_cast<std::size_t>(LossReason::FloodLimit)].load(), 2u);
+    EXPECT_EQ(adc_hub.lines_dropped.load(), 2u);
+    // Within the same interval a further loss waits for the next notice.
+    nmdc.broadcast("<alice> six|");
+    ASSERT_TRUE(test::wait_until([&] { return adc_hub.lines_dropped.load() == 3u; }));
+    const std::string console = live_.window.console();
+    EXPECT_EQ(console.find("not relayed"), console.rfind("not relayed")) << console;
+    ASSERT_TRUE(adc.wait_for_received(0, "three\n", std::chrono::seconds(5)));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return live_.window.console().find("1 line not relayed to AD: flood limit") != std::string::npos; },
+        std::chrono::seconds(5)))
+        << live_.window.console();
+}
+
 TEST_F(AdcBridge, TheIntakeDecisionsHoldForAdcLines) {
     live_.state.settings.options.fetch_or(option::kIgnoreHubSecurity | option::kFilterKicks);
     test::AdcHubPlan plan;
     // Before the login completes: the hub's bot and an ordinary user speak.
     plan.user_list =
-        "BINF AAAC CT5 NIHub-Security\nBMSG AAAC Welcome\nBINF AAAD NIcarol\nBMSG AAAD early\n"
-        "BINF AAAE CT4 NIop\n";
+        "BINF AAAC CT5 NIHub&Security\nBMSG AAAC Welcome\nBINF AAAD NIcarol\nBMSG AAAD early\n"
+        "BINF AAAE CT4 NIop\nBINF AAAG NIx$y&z\n";
     test::ScriptedHub adc(test::adc_login_script(plan));
     test::ScriptedHub nmdc(test::login_script("N"));
     Hub& adc_hub = add("adc://" + adc.address(), "AD");
     add(nmdc.address(), "NM");
     log_in_all();
-    EXPECT_NE(adc_hub.settings.ignored_nicks.str().find("Hub-Security"), std::string::npos);
+    // Nicks are learned and listed as the hub wrote them.
+    EXPECT_NE(adc_hub.settings.ignored_nicks.str().find("Hub&Security\r\n"), std::string::npos)
+        << adc_hub.settings.ignored_nicks.str();
     EXPECT_EQ(adc_hub.settings.ignored_nicks.str().find("carol"), std::string::npos);
 
+    live_.state.settings.ignored_nicks_all.assign("X$Y&Z");
     adc.send(0,
-             "BMSG AAAC the\\sbot\\sagain\n"  // a learned nick: ignored
-             "IQUI AAAD IDAAAE MSflooding\n"  // a kick: filtered
-             "EMSG AAAE BAAA psst PMAAAE\n"   // a private message: shown, not relayed
+             "BMSG AAAC the\\sbot\\sagain\n"    // a learned nick: ignored
+             "BMSG AAAG ignored\\sby\\sname\n"  // an ignored nick: ignored
+             "IQUI AAAD IDAAAE MSflooding\n"    // a kick: filtered
+             "EMSG AAAE BAAA psst PMAAAE\n"     // a private message: shown, not relayed
              "BMSG AAAE marker\n");
     ASSERT_TRUE(nmdc.wait_for_received(0, "marker|"));
     const std::string relayed = nmdc.received(0);
     EXPECT_EQ(relayed.find("again"), std::string::npos);
     EXPECT_EQ(relayed.find("kicking"), std::string::npos);
+    EXPECT_EQ(relayed.find("by name"), std::string::npos);
     EXPECT_EQ(relayed.find("psst"), std::string::npos);
     EXPECT_TRUE(test::wait_until([&] {
         return live_.window.console().find("Private message from op: <op> psst") != std::string::npos;
@@ -175,6 +215,63 @@ TEST_F(AdcBridge, TheIntakeDecisionsHoldForAdcLines) {
     live_.state.settings.options.fetch_and(~option::kFilterKicks);
     adc.send(0, "BINF AAAF NIdave\nIQUI AAAF IDAAAE MSspam\n");
     EXPECT_TRUE(nmdc.wait_for_received(0, "<op> op is kicking dave because: spam|")) << nmdc.received(0);
+}
+
+// The hub echoes every line the bot says. Known by the bot's session ID, the
+// echo is never relayed, whatever the nick holds and after the hub renames it:
+// between two ADC hubs one relayed line would otherwise bounce forever.
+TEST_F(AdcBridge, TheBotsOwnLinesAreNeverRelayedBack) {
+    test::ScriptedHub first(test::adc_login_script());
+    test::ScriptedHub second(test::adc_login_script());
+    // The queued form escapes these ("b&amp;&#36;t"); a "|" too, which the two-uhub test tries.
+    Hub& from = add("adc://" + first.address(), "A1");
+    Hub& to = add("adc://" + second.address(), "A2");
+    for (Hub* hub : {&from, &to}) hub->settings.nick.assign("b&$t");
+    log_in_all();
+    EXPECT_EQ(to.current_nick.str(), "b&$t");
+
+    first.send(0, "BINF AAAD NIcarol\nBMSG AAAD hello\n");
+    ASSERT_TRUE(second.wait_for_received(0, "hello\n")) << second.received(0);
+    second.send(0, "BINF AAAE NIdave\nBMSG AAAE marker\n");
+    ASSERT_TRUE(first.wait_for_received(0, "marker\n")) << first.received(0);
+    EXPECT_EQ(adc_messages(first.received(0), "BMSG").size(), 1u) << first.received(0);
+
+    second.send(0, "BINF BAAA NIrenamed\n");
+    ASSERT_TRUE(test::wait_until([&] { return to.current_nick.str() == "renamed"; }));
+    first.send(0, "BMSG AAAD again\n");
+    ASSERT_TRUE(second.wait_for_received(0, "again\n")) << second.received(0);
+    second.send(0, "BMSG AAAE marker\\stwo\n");
+    ASSERT_TRUE(first.wait_for_received(0, "marker\\stwo\n")) << first.received(0);
+    first.send(0, "BMSG AAAD end\n");
+    ASSERT_TRUE(second.wait_for_received(0, "end\n")) << second.received(0);
+
+    EXPECT_EQ(adc_messages(first.received(0), "BMSG").size(), 2u) << first.received(0);
+    EXPECT_EQ(adc_messages(second.received(0), "BMSG").size(), 3u) << second.received(0);
+    EXPECT_EQ(from.settings.flags.load() & hub_flag::kChecked, hub_flag::kChecked);
+}
+
+// The hub's own messages (its chat history at login) and lines sent to the bot
+// alone, with or without the private flag, are shown and never relayed.
+TEST_F(AdcBridge, HubMessagesAndDirectLinesStayWithTheBot) {
+    test::ScriptedHub adc(test::adc_login_script());
+    test::ScriptedHub nmdc(test::login_script("N"));
+    add("adc://" + adc.address(), "AD");
+    add(nmdc.address(), "NM");
+    log_in_all();
+    adc.send(0,
+             "IMSG Chat\\shistory:\\n<carol>\\san\\sold\\sline\n"
+             "BINF AAAD NIdave\nDMSG AAAD BAAA only\\sfor\\sthe\\sbot\n"
+             "EMSG AAAD BAAA also\\sfor\\sthe\\sbot\nBMSG AAAD marker\n");
+    ASSERT_TRUE(nmdc.wait_for_received(0, "marker|")) << nmdc.received(0);
+    const std::string relayed = nmdc.received(0);
+    for (const char* text : {"history", "old line", "only for", "also for"})
+        EXPECT_EQ(relayed.find(text), std::string::npos) << text << " in " << relayed;
+    EXPECT_TRUE(test::wait_until([&] {
+        const std::string console = live_.window.console();
+        return console.find("Chat history:") != std::string::npos &&
+               console.find("Private message from dave: <dave> only for the bot") != std::string::npos &&
+               console.find("Private message from dave: <dave> also for the bot") != std::string::npos;
+    })) << live_.window.console();
 }
 
 TEST_F(AdcBridge, ABanEndsInBanned) {

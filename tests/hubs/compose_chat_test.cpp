@@ -42,7 +42,8 @@ TEST(ComposeChat, AppendsTheTypedTextAsOneCommand) {
         {"16,382 queued: only the bar", false, "bot", filler_command(16382), "hello", "|"},
         {"16,383 queued: nothing", false, "bot", filler_command(16383), "hello", ""},
         {"16,383 queued raw: nothing", true, "bot", filler_command(16383), "x", ""},
-        {"a replacement cut at the limit", false, "bot", filler_command(16374), "|", "<bot> &#|"},
+        {"an escape that does not fit is left out whole", false, "bot", filler_command(16374), "|", "<bot> |"},
+        {"a nick's bar would end the command", false, "b|t", "", "hi", "<b&#124;t> hi|"},
         {"raw cut at the limit", true, "bot", filler_command(16380), "abcdef", "ab|"},
         // An ADC hub's chat is queued as any hub's (it becomes BMSG as it leaves); raw text is ADC.
         {"ADC chat", false, "bot", "", "a|b", "<bot> a&#124;b|", "adc://hub.example:1511"},

@@ -199,7 +199,8 @@ TEST(DataPump, RelayIntoAnIdleQueueSendsAtOnce) {
         {"under TLS the worker sends", false, [](PumpRig&) {}, 0},
         {"to an ADC hub before it gave the bot a SID the worker sends", true,
          [](PumpRig& rig) {
-             rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
+             rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"},
+                                 adc::ClientIdentity::random());
          },
          0},
         {"something queued before it", true, [](PumpRig& rig) { rig.queue("$MyINFO x|"); }, 0},
@@ -246,7 +247,8 @@ TEST(DataPump, RelayIntoAnIdleAdcHubSendsItsAdcFormAtOnce) {
         Hub& source = rig.t.add_hub("10.0.0.6", "Main");
         Hub& unconnected = rig.t.add_hub("10.0.0.7");  // keeps the command as the relay queues it
         rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);  // the login's send started a flood interval
-        rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
+        rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"},
+                                 adc::ClientIdentity::random());
         rig.pump.greet_adc_hub();
         rig.network.incoming = {"ISUP ADBASE ADTIGR\nISID AAAB\n"};
         rig.pump.pass();  // the greeting and the bot's information leave

@@ -104,6 +104,58 @@ TEST_F(UhubBridge, AnAdcsHubAndAPlainHub) {
         << uhub_->log();
 }
 
+// Two real ADC hubs bridged by a bot whose nick holds what the queued form
+// escapes. Each hub echoes the bot's lines, and at every login sends its chat
+// history (the bot's own relays among it) as a message of its own: neither
+// comes back through the bridge.
+TEST_F(UhubBridge, BetweenTwoUhubsNoLineReturnsToItsHub) {
+    std::vector<std::unique_ptr<UhubProcess>> hubs;
+    for (const char* name : {"First ADC", "Second ADC"}) {
+        hubs.push_back(std::make_unique<UhubProcess>(name, std::vector<test::UhubAccount>{}));
+        ASSERT_TRUE(hubs.back()->wait_until_listening()) << hubs.back()->log();
+    }
+    const std::string nick = "b&$|t";
+    Hub& first = add("adc://127.0.0.1:" + std::to_string(hubs[0]->port()), "First");
+    Hub& second = add("adc://127.0.0.1:" + std::to_string(hubs[1]->port()), "Second");
+    for (Hub* hub : {&first, &second}) hub->settings.nick.assign(nick);
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(live_.wait_for_state(first, hub_state::kNormalUser)) << hubs[0]->log();
+    ASSERT_TRUE(live_.wait_for_state(second, hub_state::kNormalUser)) << hubs[1]->log();
+    ASSERT_EQ(second.current_nick.str(), nick);
+
+    AdcTestClient alice(hubs[0]->port(), user("alice", ""));
+    AdcTestClient carol(hubs[1]->port(), user("carol", ""));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user"));
+    ASSERT_TRUE(carol.wait_for_event("logged in as normal user"));
+    const auto bot_lines = [&](const AdcTestClient& client) {
+        std::size_t count = 0;
+        for (const std::string& event : client.events()) count += event.starts_with("chat <" + nick + ">");
+        return count;
+    };
+
+    ASSERT_TRUE(alice.say("hello"));
+    ASSERT_TRUE(carol.wait_for_event("chat <" + nick + "> " + first.prefix.str() + ": <alice> hello"));
+    ASSERT_TRUE(carol.say("marker one"));
+    ASSERT_TRUE(alice.wait_for_event("chat <" + nick + "> " + second.prefix.str() + ": <carol> marker one"));
+
+    // A new login to the second hub: its chat history holds the relayed line.
+    live_.workers.toggle_connection(second);
+    ASSERT_TRUE(test::wait_until([&] { return !second.worker_running.load(); }));
+    second.settings.flags.fetch_or(hub_flag::kChecked);
+    live_.workers.toggle_connection(second);
+    ASSERT_TRUE(live_.wait_for_state(second, hub_state::kNormalUser)) << hubs[1]->log();
+    EXPECT_TRUE(test::wait_until(
+        [&] { return live_.window.console().find("Chat history:") != std::string::npos; }))
+        << live_.window.console();
+    ASSERT_TRUE(carol.say("marker two"));
+    ASSERT_TRUE(alice.wait_for_event("chat <" + nick + "> " + second.prefix.str() + ": <carol> marker two"));
+
+    EXPECT_EQ(bot_lines(alice), 2u) << testing::PrintToString(alice.events());
+    EXPECT_EQ(bot_lines(carol), 1u) << testing::PrintToString(carol.events());
+    EXPECT_EQ(first.lines_relayed.load(), 2u);
+    EXPECT_EQ(second.lines_relayed.load(), 1u);
+}
+
 // Two records reach the same ADC hub under two nicks: what the bot relays into
 // one comes back on the other, one more "<nick>" deeper each round, until one
 // record gives way.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "adc/message.h"
@@ -61,6 +63,9 @@ const WireCase kWire[] = {
      "HPAS ABC\nBMSG AAAB hi\nBINF AAAB NIx\nBMSG AAAB ho\n"},
     {"raw text without its newline", "HMSG x", "HMSG x"},
     {"a chat command without text", "<bot>|", "BMSG AAAB \n"},
+    {"an action is flagged", "<bot> /me waves &amp; smiles|", "BMSG AAAB waves\\s&\\ssmiles ME1\n"},
+    {"only a leading mark is an action", "<bot> say /me|<bot> /mention|",
+     "BMSG AAAB say\\s/me\nBMSG AAAB /mention\n"},
     {"empty", "", ""},
 };
 
@@ -74,6 +79,22 @@ TEST(QueuedForm, QueuedBytesLeaveInAdcForm) {
 }
 
 // Text from an ADC hub, through the NMDC form, leaves for an ADC hub as it came.
+TEST(QueuedForm, PlainTextUndoesTheEscapes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"no escapes", "no escapes"},
+        {"b&amp;&#36;&#124;t", "b&$|t"},
+        {"&amp;amp; stays one level", "&amp; stays one level"},
+        {"a lone & and &#12", "a lone & and &#12"},
+    };
+    for (const auto& [queued, plain] : cases) {
+        std::array<char, 64> area;
+        EXPECT_EQ(plain_text(queued, area), plain);
+    }
+    // An area too small keeps what fits.
+    std::array<char, 2> small;
+    EXPECT_EQ(plain_text("&amp;&amp;&amp;", small), "&&");
+}
+
 TEST(QueuedForm, TextKeepsItsBytesThroughTheQueue) {
     for (std::string_view text : {"a|b$c&d", "&amp; &#36; &#124;", "one\ntwo", " lead and trail ",
                                   "\\s\\n\\\\", "tab\there", "gr\xc3\xbc\xc3\x9f"}) {

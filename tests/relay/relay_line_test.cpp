@@ -141,6 +141,14 @@ TEST_F(RelayLine, QueuesNewCommandsAndMergesByTheTrailingChatRun) {
          filler_command(16370) + "<bot> Main|"},
         {"merge at 16,379: the separators and the bar", filler_command(16369) + "<bot> abc|", "<alice> hi|",
          filler_command(16369) + "<bot> abc\r\n\t|"},
+        {"an action is the bot's action", "", "<alice> /me waves|", "<bot> /me Main: <alice> waves|"},
+        {"an action after prefix text's place", "", "<alice> /me waves|", "<bot> /me [R] Main: <alice> waves|",
+         {.prefix_text = "[R] "}},
+        {"an action is not merged into a waiting line", "<bot> Main: <a> hi|", "<alice> /me waves|",
+         "<bot> Main: <a> hi|<bot> /me Main: <alice> waves|"},
+        {"no line is merged into a waiting action", "<bot> /me Main: <alice> waves|", "<b> hi|",
+         "<bot> /me Main: <alice> waves|<bot> Main: <b> hi|"},
+        {"\"/me\" inside a line is text", "", "<alice> say /me|", "<bot> Main: <alice> say /me|"},
     };
     run_cases(cases);
 }
@@ -241,6 +249,7 @@ TEST_F(RelayLine, ConvertsBetweenHubEncodings) {
         std::string format = std::string(kDefaultFormat);
         std::string prefix = "Main";
         std::uint16_t message_length = 400;
+        std::string source_nick = "srcbot";  // in the source's encoding
     };
     const std::string euro_utf8 = "\xE2\x82\xAC";
     const EncodingCase cases[] = {
@@ -252,8 +261,13 @@ TEST_F(RelayLine, ConvertsBetweenHubEncodings) {
         {"Cyrillic Windows-1252 cannot hold", E::Koi8R, E::Windows1252, "<a> \xF0\xD2 ok|", "<bot> Main: <a> ?" "? ok|"},
         {"broken UTF-8 becomes ? and the line goes on", E::Utf8, E::Windows1251, "<a> x\xC3 y\xFF|",
          "<bot> Main: <a> x? y?|"},
-        {"equal encodings change nothing, broken bytes included", E::Utf8, E::Utf8, "<a> \xC3\xA4\xFF|",
-         "<bot> Main: <a> \xC3\xA4\xFF|"},
+        {"UTF-8 into UTF-8 is checked: a broken byte becomes ?", E::Utf8, E::Utf8, "<a> \xC3\xA4\xFF|",
+         "<bot> Main: <a> \xC3\xA4?|"},
+        {"ASCII into UTF-8 is a plain copy", E::Utf8, E::Utf8, "<a> plain|", "<bot> Main: <a> plain|"},
+        {"the bot's nick on a UTF-8 hub is written once", E::Utf8, E::Utf8, "<a> hi|",
+         "<bot> Bj\xC3\xB8rn: hi|", "%[mynick]: %[msg]", "Main", 400, "Bj\xC3\xB8rn"},
+        {"the bot's nick on a Windows-1251 hub, into UTF-8", E::Windows1251, E::Utf8, "<a> hi|",
+         "<bot> \xD0\x98\xD0\xB2: hi|", "%[mynick]: %[msg]", "Main", 400, "\xC8\xE2"},
         {"the Windows-1252 prefix and format reach a UTF-8 hub in UTF-8", E::Utf8, E::Utf8, "<a> hi|",
          "<bot> M\xC3\xBCnchen \xC2\xBB <a> hi|", "%[halias] \xBB <%[nick]> %[msg]", "M\xFCnchen"},
         {"the byte limit counts the destination's bytes", E::Windows1252, E::Utf8,
@@ -268,6 +282,7 @@ TEST_F(RelayLine, ConvertsBetweenHubEncodings) {
         set_hub_encoding(source.settings, c.source);
         set_hub_encoding(destination.settings, c.destination);
         source.prefix.assign(c.prefix);
+        source.current_nick.assign(c.source_nick);
         state.settings.message_format.assign(c.format);
         state.settings.message_length = c.message_length;
         set_queue(destination, "");

@@ -24,6 +24,8 @@ std::string kind_text(SenderKind kind) {
             return " [bot]";
         case SenderKind::Hub:
             return " [hub]";
+        case SenderKind::Own:
+            return " [own]";
     }
     return "";
 }
@@ -37,6 +39,7 @@ struct Describe {
     std::string operator()(const ChatLineEvent& e) const {
         return "chat <" + e.sender + ">" + kind_text(e.sender_kind) + (e.is_action ? " /me " : " ") + e.text;
     }
+    std::string operator()(const HubMessageEvent& e) const { return "hub message " + e.text; }
     std::string operator()(const PrivateMessageEvent& e) const {
         return "private <" + e.sender + ">" + (e.is_action ? " /me " : " ") + e.text;
     }

@@ -8,7 +8,7 @@ namespace hw::test {
 
 LiveBridge::LiveBridge(WindowOperations* other_window)
     : window(state.logged_in_count),
-      logs(state.settings, folder.path(), clock.local_time()),
+      logs(state.settings, conversion, folder.path(), clock.local_time()),
       bridge{state, other_window != nullptr ? *other_window : window, clock, logs, word_lists, conversion},
       workers(bridge, network) {
     apply_defaults(state);

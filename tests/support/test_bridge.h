@@ -21,7 +21,7 @@ struct TestBridge {
     GlobalState state;
     RecordingWindow window{state.logged_in_count};
     FakeClock clock;
-    DayLogs logs{state.settings, folder.path(), clock.local_time()};
+    DayLogs logs{state.settings, conversion, folder.path(), clock.local_time()};
     WordListCache word_lists;
     TextConversion conversion;
     Bridge bridge{state, window, clock, logs, word_lists, conversion};

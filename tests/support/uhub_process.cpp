@@ -61,8 +61,12 @@ UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& a
         users += account.level + " " + account.nick + " " + account.password + "\n";
     write_file_bytes(folder_.file("users.conf"), users);
     write_file_bytes(folder_.file("acl.conf"), "");
+    // The accounts, and the chat history as Debian's default configuration keeps it:
+    // every login gets the last lines of the main chat from the hub.
     write_file_bytes(folder_.file("plugins.conf"),
-                     "plugin /usr/lib/uhub/mod_auth_simple.so \"file=" + folder_.file("users.conf") + "\"\n");
+                     "plugin /usr/lib/uhub/mod_auth_simple.so \"file=" + folder_.file("users.conf") +
+                         "\"\nplugin /usr/lib/uhub/mod_chat_history.so "
+                         "\"history_max=200 history_default=10 history_connect=5\"\n");
     std::string config =
         "server_port=" + std::to_string(port_) + "\nserver_bind_addr=127.0.0.1\nhub_name=" + hub_name +
         "\nhub_description=loopback test hub\nshow_banner=no\nfile_acl=" + folder_.file("acl.conf") +

@@ -1,7 +1,8 @@
 #pragma once
 // A real ADC hub (uhub, a Debian package) for tests: started on loopback on a
 // free port above 1024 with a small configuration in a temporary folder, a
-// users file with registered accounts, and stopped when the test ends. With TLS
+// users file with registered accounts and the chat history plugin of Debian's
+// default configuration, and stopped when the test ends. With TLS
 // it speaks only TLS (adcs://), with a certificate made when it starts.
 
 #include <sys/types.h>

@@ -11,7 +11,7 @@ TestWindow::TestWindow(const std::function<void(GlobalState&)>& prepare, bool tr
     : state_(std::make_unique<GlobalState>()) {
     load_settings(*state_, settings_path());
     if (prepare) prepare(*state_);
-    logs_ = std::make_unique<DayLogs>(state_->settings, folder_.path(), clock_.local_time());
+    logs_ = std::make_unique<DayLogs>(state_->settings, conversion_, folder_.path(), clock_.local_time());
     window_ = std::make_unique<ui::MainWindow>(
         ui::WindowSetup{*state_, *logs_, clock_, conversion_, settings_path(), tray_available});
 }

@@ -11,7 +11,7 @@ void ConsoleLineCheck::append_console_text(std::string_view text) {
     require(text.size() <= kConsoleLineCapacity, "a console line fits its area");
 }
 
-FuzzBridge::FuzzBridge() : logs(state.settings, "/nonexistent/hubweaver-fuzz-logs", clock.local_time()) {
+FuzzBridge::FuzzBridge() : logs(state.settings, conversion, "/nonexistent/hubweaver-fuzz-logs", clock.local_time()) {
     apply_defaults(state);
     state.settings.options = state.settings.options.load() & ~option::kSaveGlobalLog;
 }
