@@ -171,13 +171,13 @@ Readiness PosixNetwork::wait(int socket, bool for_writing, WakeSignal& wake, int
     if (session != nullptr && session->buffered() > 0) timeout_ms = 0;
     // A read that waits for the socket to take bytes goes on once it is writable.
     const bool read_wants_write = session != nullptr && session->wants_write();
+    // A write that waits for the hub's bytes goes on once the socket is readable.
+    const bool write_wants_read = for_writing && session != nullptr && session->write_wants_read();
+    const bool poll_writable = (for_writing && !write_wants_read) || read_wants_write;
     pollfd entries[2];
     nfds_t count = 0;
     const int wake_fd = wake.open_fd();
-    if (socket >= 0) {
-        entries[count++] =
-            pollfd{socket, static_cast<short>(POLLIN | (for_writing || read_wants_write ? POLLOUT : 0)), 0};
-    }
+    if (socket >= 0) entries[count++] = pollfd{socket, static_cast<short>(POLLIN | (poll_writable ? POLLOUT : 0)), 0};
     if (wake_fd >= 0) entries[count++] = pollfd{wake_fd, POLLIN, 0};
     Readiness readiness;
     readiness.readable = session != nullptr && session->buffered() > 0;
@@ -189,7 +189,7 @@ Readiness PosixNetwork::wait(int socket, bool for_writing, WakeSignal& wake, int
             // An error or hang-up reads as readable: the receive then reports it.
             readiness.readable = readiness.readable || (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ||
                                  (read_wants_write && (entries[i].revents & POLLOUT) != 0);
-            readiness.writable = for_writing && (entries[i].revents & POLLOUT) != 0;
+            readiness.writable = for_writing && (entries[i].revents & (write_wants_read ? POLLIN : POLLOUT)) != 0;
         }
     }
     return readiness;

@@ -69,6 +69,9 @@ TlsContext::TlsContext() {
     if (context_ == nullptr) return;
     SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
     SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+    // The key print is checked once, after the handshake: a renegotiation could
+    // bring another certificate behind it, so the hub may not start one.
+    SSL_CTX_set_options(context_, SSL_OP_NO_RENEGOTIATION);
     // A send may take part of the queue, and the queue moves down between sends.
     SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
@@ -145,12 +148,14 @@ long TlsSession::write(const char* bytes, std::size_t length) {
     ERR_clear_error();
     const int n = SSL_write(ssl_, bytes, clamp_length(length));
     wants_write_ = false;
+    write_wants_read_ = false;
     if (n > 0) return n;
     switch (SSL_get_error(ssl_, n)) {
         case SSL_ERROR_WANT_WRITE:
             wants_write_ = true;
             return 0;
         case SSL_ERROR_WANT_READ:
+            write_wants_read_ = true;
             return 0;
         default:
             return Network::kFailed;

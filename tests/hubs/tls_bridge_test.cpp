@@ -66,6 +66,22 @@ TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     EXPECT_TRUE(live_.stop_workers());
 }
 
+// A hub that passed the key print check must not swap its certificate afterwards.
+TEST_F(TlsBridge, ARenegotiationToAnotherCertificateIsRefused) {
+    test::TestCertificate other;
+    test::ScriptedHub behind_tls(test::login_script("Secure"));
+    test::TlsFrontEnd front(certificate_, behind_tls.port(), test::TlsFault::RenegotiateWithOtherCertificate,
+                            &other);
+    Hub& secure = add(front.address("/?kp=" + certificate_.key_print()), "Secure");
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(test::wait_until([&] { return front.renegotiated() + front.renegotiations_refused() > 0; }));
+    EXPECT_EQ(front.renegotiated(), 0u);
+    EXPECT_GE(front.renegotiations_refused(), 1u);
+    EXPECT_EQ(behind_tls.connection_count(), 0u);
+    EXPECT_FALSE(is_logged_in(secure.load_state()));
+    EXPECT_TRUE(live_.stop_workers());
+}
+
 // socat's TLS listener, a program of its own, in front of a scripted hub.
 TEST_F(TlsBridge, LogsInThroughSocatsTlsListener) {
     test::ScriptedHub behind_tls(test::login_script("Secure"));
