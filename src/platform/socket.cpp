@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 
 #include "platform/socket_errors.h"
@@ -42,95 +41,121 @@ bool is_dotted_address(const std::string& host) {
     return ::inet_aton(host.c_str(), &dotted) != 0;
 }
 
-// Waits for the socket to become readable or writable; false when the time ran out.
-bool wait_for_socket(int socket, bool for_writing, std::chrono::steady_clock::time_point deadline) {
-    while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd entry{socket, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
+// Whether the socket takes bytes now, without waiting.
+bool writable_now(int socket) {
+    pollfd entry{socket, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;  // an error shows too, and SO_ERROR then names it
+}
+
+ConnectStep waiting(int socket, ConnectWait wait, bool handshaking) {
+    return ConnectStep{wait, handshaking, ConnectOutcome{socket}};
 }
 
 }  // namespace
 
 PosixNetwork::~PosixNetwork() = default;
 
-ConnectOutcome PosixNetwork::connect(const ConnectTarget& target) {
-    const ConnectOutcome tcp = connect_tcp(target.address, target.port);
-    if (tcp.socket < 0 || !target.tls) return tcp;
-    return start_tls(tcp.socket, target);
-}
-
-ConnectOutcome PosixNetwork::start_tls(int socket, const ConnectTarget& target) {
-    auto session = std::make_unique<TlsSession>(tls_context_, socket,
-                                                is_dotted_address(target.server_name) ? std::string() : target.server_name);
-    // A hub that never finishes the handshake is given up like a hanging connect.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms_);
-    std::uint32_t error = 0;
-    while (error == 0) {
-        const TlsSession::Step step = session->handshake();
-        if (step == TlsSession::Step::Done) break;
-        if (step == TlsSession::Step::Failed) {
-            error = tls_failure::kHandshakeFailed;
-        } else if (!wait_for_socket(socket, step == TlsSession::Step::WantWrite, deadline)) {
-            error = winsock::kTimedOut;
-        }
-    }
-    ConnectOutcome outcome{socket, 0, error == 0 ? session->peer_certificate_digest() : std::nullopt};
-    if (error == 0 && !outcome.certificate) error = tls_failure::kHandshakeFailed;
-    if (error == 0 && target.pinned && *target.pinned != *outcome.certificate) error = tls_failure::kKeyPrintMismatch;
-    if (error != 0) {
-        session.reset();
-        ::close(socket);
-        return {-1, error, outcome.certificate};
-    }
-    std::unique_lock guard(sessions_lock_);
-    sessions_[socket] = std::move(session);
-    return outcome;
-}
-
-TlsSession* PosixNetwork::session_of(int socket) const {
-    std::shared_lock guard(sessions_lock_);
-    const auto found = sessions_.find(socket);
-    return found == sessions_.end() ? nullptr : found->second.get();
-}
-
-ConnectOutcome PosixNetwork::connect_tcp(std::uint32_t address, std::uint16_t port) {
+ConnectStep PosixNetwork::start_connect(const ConnectTarget& target) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return {-1, winsock_code(errno)};
+    if (fd < 0) return ConnectStep{ConnectWait::None, false, ConnectOutcome{-1, winsock_code(errno)}};
     // Every command the bot sends is one small write that should leave at once,
     // not wait for the hub to acknowledge the one before.
     const int no_delay = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = htonl(address);
-    int error = 0;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) error = errno;
-    if (error == EINPROGRESS) {
-        pollfd entry{fd, POLLOUT, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&entry, 1, connect_timeout_ms_);
-        } while (ready < 0 && errno == EINTR);
-        socklen_t size = sizeof error;
-        if (ready == 0) {
-            error = ETIMEDOUT;
-        } else if (ready < 0) {
-            error = errno;
-        } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-            error = errno;
-        }
-    }
-    if (error != 0) {
+    peer.sin_port = htons(target.port);
+    peer.sin_addr.s_addr = htonl(target.address);
+    const int error = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ? 0 : errno;
+    if (error != 0 && error != EINPROGRESS) {
         ::close(fd);
-        return {-1, winsock_code(error)};
+        return ConnectStep{ConnectWait::None, false, ConnectOutcome{-1, winsock_code(error)}};
     }
-    return {fd, 0};
+    {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.insert_or_assign(fd, Attempt{target});
+    }
+    return error == 0 ? connected(fd, target) : waiting(fd, ConnectWait::Writable, false);
+}
+
+ConnectStep PosixNetwork::continue_connect(int socket) {
+    Attempt attempt{ConnectTarget{0, 0}};
+    TlsSession* session = nullptr;
+    {
+        std::shared_lock guard(sessions_lock_);
+        const auto found = attempts_.find(socket);
+        if (found == attempts_.end()) {
+            return ConnectStep{ConnectWait::None, false, ConnectOutcome{-1, winsock::kNotASocket}};
+        }
+        attempt = found->second;
+        if (attempt.handshaking) session = sessions_.at(socket).get();
+    }
+    if (session != nullptr) return handshake_step(socket, *session, attempt.target);
+    if (!writable_now(socket)) return waiting(socket, ConnectWait::Writable, false);
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    if (error != 0) return fail(socket, ConnectOutcome{-1, winsock_code(error)});
+    return connected(socket, attempt.target);
+}
+
+ConnectStep PosixNetwork::connected(int socket, const ConnectTarget& target) {
+    if (!target.tls) {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.erase(socket);
+        return ConnectStep{ConnectWait::None, false, ConnectOutcome{socket}};
+    }
+    auto made = std::make_unique<TlsSession>(tls_context_, socket,
+                                             is_dotted_address(target.server_name) ? std::string() : target.server_name);
+    TlsSession& session = *made;
+    {
+        std::unique_lock guard(sessions_lock_);
+        sessions_[socket] = std::move(made);
+        attempts_.at(socket).handshaking = true;
+    }
+    return handshake_step(socket, session, target);
+}
+
+ConnectStep PosixNetwork::handshake_step(int socket, TlsSession& session, const ConnectTarget& target) {
+    switch (session.handshake()) {
+        case TlsSession::Step::WantRead:
+            return waiting(socket, ConnectWait::Readable, true);
+        case TlsSession::Step::WantWrite:
+            return waiting(socket, ConnectWait::Writable, true);
+        case TlsSession::Step::Failed:
+            return fail(socket, ConnectOutcome{-1, tls_failure::kHandshakeFailed, std::nullopt, session.failure_reason()});
+        case TlsSession::Step::Done:
+            break;
+    }
+    const std::optional<CertificateDigest> digest = session.peer_certificate_digest();
+    if (!digest) return fail(socket, ConnectOutcome{-1, tls_failure::kHandshakeFailed, std::nullopt, "the hub showed no certificate"});
+    if (target.pinned && *target.pinned != *digest) {
+        return fail(socket, ConnectOutcome{-1, tls_failure::kKeyPrintMismatch, digest});
+    }
+    std::unique_lock guard(sessions_lock_);
+    attempts_.erase(socket);
+    return ConnectStep{ConnectWait::None, false, ConnectOutcome{socket, 0, digest}};
+}
+
+ConnectStep PosixNetwork::fail(int socket, ConnectOutcome outcome) {
+    {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.erase(socket);
+        sessions_.erase(socket);
+    }
+    ::close(socket);
+    outcome.socket = -1;
+    return ConnectStep{ConnectWait::None, false, std::move(outcome)};
+}
+
+TlsSession* PosixNetwork::session_of(int socket) const {
+    std::shared_lock guard(sessions_lock_);
+    const auto found = sessions_.find(socket);
+    return found == sessions_.end() ? nullptr : found->second.get();
 }
 
 long PosixNetwork::receive(int socket, char* into, std::size_t room) {
@@ -198,15 +223,18 @@ Readiness PosixNetwork::wait(int socket, bool for_writing, WakeSignal& wake, int
 void PosixNetwork::close(int socket) {
     if (socket < 0) return;
     std::unique_ptr<TlsSession> session;
+    bool finished = true;
     {
         std::unique_lock guard(sessions_lock_);
+        finished = attempts_.erase(socket) == 0;
         const auto found = sessions_.find(socket);
         if (found != sessions_.end()) {
             session = std::move(found->second);
             sessions_.erase(found);
         }
     }
-    if (session) session->shut_down();
+    // A handshake that never finished has no session to close.
+    if (session && finished) session->shut_down();
     session.reset();
     ::close(socket);
 }

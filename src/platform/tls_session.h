@@ -43,6 +43,8 @@ public:
     TlsSession& operator=(const TlsSession&) = delete;
 
     Step handshake();
+    // After a failed handshake: why, in words.
+    const std::string& failure_reason() const { return failure_reason_; }
     // After a finished handshake: the digest of the hub's certificate.
     std::optional<CertificateDigest> peer_certificate_digest() const;
 
@@ -64,6 +66,7 @@ private:
     ssl_st* ssl_ = nullptr;
     bool wants_write_ = false;
     bool write_wants_read_ = false;
+    std::string failure_reason_;
 };
 
 }  // namespace hw::platform
