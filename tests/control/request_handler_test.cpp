@@ -46,5 +46,38 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
     }
 }
 
+// Pinning a key print changes the address of a hub in the running bridge; its
+// password and the rest stay, and the next connect uses the new address.
+TEST(RequestHandler, SetAddressChangesTheRunningHubsAddress) {
+    Handled h;
+    Hub& hub = h.live.add_aliased_hub("nmdcs://hub.example:411", 0, "Main");
+    hub.settings.password.assign("pw");
+    h.live.add_hub("other.example:411", 0);
+    const struct {
+        const char* address;
+        int status;
+        const char* said;
+        const char* stored;
+    } cases[] = {
+        {"nmdcs://hub.example:411/?kp=SHA256/ABC", 0, "changed the hub", "nmdcs://hub.example:411/?kp=SHA256/ABC"},
+        {"OTHER.example:411", 1, "has the address 'OTHER.example:411' already", nullptr},
+        {"adc://hub.example", 2, "ADC hubs have no default one", nullptr},
+        {"hub.example:411\n$Lock", 2, "address must be one line", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::string before = hub.settings.address.str();
+        Request request;
+        request.kind = RequestKind::HubsSet;
+        request.hub = "Main";
+        request.change.address = c.address;
+        const Reply reply = h.handler.handle(request);
+        EXPECT_EQ(reply.status, c.status) << reply.out << reply.err;
+        EXPECT_NE((reply.out + reply.err).find(c.said), std::string::npos) << reply.out << reply.err;
+        EXPECT_EQ(hub.settings.address.str(), c.stored ? std::string(c.stored) : before);
+        EXPECT_EQ(hub.settings.password.str(), "pw");
+    }
+}
+
 }  // namespace
 }  // namespace hw
