@@ -78,7 +78,10 @@ std::string hub_log_file_name(std::string_view address) {
 
 DayLogs::DayLogs(const GlobalSettings& settings, const TextConversion& conversion,
                  const std::filesystem::path& folder, const platform::LocalTime& now)
-    : settings_(settings), conversion_(conversion), folder_(folder.string() + "/"), dates_(date_texts_of(now)) {}
+    : settings_(settings),
+      conversion_(conversion),
+      folder_(folder.string() + "/"),
+      dates_(date_texts_of(now)) {}
 
 std::string_view DayLogs::in_utf8(HubEncoding from, std::string_view text, std::string& area) const {
     if (!TextConversion::changes(from, HubEncoding::Utf8, text)) return text;
@@ -141,8 +144,9 @@ void DayLogs::write_entry(Hub& hub, std::string_view text, std::string_view line
         std::string prefix_area;
         std::string text_area;
         path += dates.global_log_path_view();
-        open_files_.append(path, {dates.log_stamp_view(), in_utf8(HubEncoding::Windows1252, prefix, prefix_area),
-                                  ": ", in_utf8(hub_encoding(hub.settings), text, text_area), line_end});
+        open_files_.append(
+            path, {dates.log_stamp_view(), in_utf8(HubEncoding::Windows1252, prefix, prefix_area), ": ",
+                   in_utf8(hub_encoding(hub.settings), text, text_area), line_end});
     }
     if (to_hub) {
         // The path was built when the worker started; its date part follows today.

@@ -57,8 +57,8 @@ public:
     // `folder` holds the day folders (the settings folder); `now` gives the first
     // date texts. The global log, which holds every hub's text, is written in
     // UTF-8 through `conversion`; each hub's own log keeps the hub's bytes.
-    DayLogs(const GlobalSettings& settings, const TextConversion& conversion, const std::filesystem::path& folder,
-            const platform::LocalTime& now);
+    DayLogs(const GlobalSettings& settings, const TextConversion& conversion,
+            const std::filesystem::path& folder, const platform::LocalTime& now);
     DayLogs(const DayLogs&) = delete;
     DayLogs& operator=(const DayLogs&) = delete;
 

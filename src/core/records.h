@@ -181,11 +181,12 @@ struct ShareGeneratorWords {
 
 // Why the relay could not queue a line for a hub: what the console tells.
 enum class LossReason : std::uint8_t {
-    FloodLimit,   // the chat command waiting for the flood interval holds "Lines:" already, or the queue is full
+    FloodLimit,   // the command waiting for the flood interval holds "Lines:" already, or the queue is full
     LineLimit,    // the line alone has more lines than "Lines:"
     LengthLimit,  // no room left under the message length for a single byte of it
 };
-inline constexpr std::array<std::string_view, 3> kLossReasonTexts{"flood limit", "line limit", "length limit"};
+inline constexpr std::array<std::string_view, 3> kLossReasonTexts{"flood limit", "line limit",
+                                                                  "length limit"};
 
 struct Hub {
     std::atomic<Hub*> next{nullptr};
@@ -219,6 +220,9 @@ struct Hub {
     // The key print of the hub's certificate while a TLS connection is open
     // ("SHA256/<base32>"); empty for a plain connection and between connections.
     FixedText<64> tls_key_print;
+    // Why the last connect attempt failed, in words, where its code alone does
+    // not say (a TLS failure); empty otherwise.
+    FixedText<160> connect_failure;
     ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;

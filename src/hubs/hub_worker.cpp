@@ -8,6 +8,7 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "core/text_helpers.h"
 #include "hubs/adc_identities.h"
 #include "hubs/compose_chat.h"
 #include "hubs/flood_limit.h"
@@ -33,6 +34,8 @@ constexpr std::string_view kLoginTimedOut = "Login timed out";
 // A hub that accepts the connection but does not complete the login within
 // this time is dropped, and tried again after the reconnect wait.
 constexpr std::uint64_t kLoginTimeoutMs = 60'000;
+// A connect, with its TLS handshake, that has not finished within this time is given up.
+constexpr std::uint64_t kConnectTimeoutMs = 30'000;
 
 }  // namespace
 
@@ -43,7 +46,8 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
     hub_.echo_depth.store(0);
     hub_.echo_strikes.store(0);
     hub_.relay_sum.store(0);
-    for (std::size_t reason = 0; reason < lost_told_.size(); ++reason) lost_told_[reason] = hub_.lines_lost[reason].load();
+    for (std::size_t reason = 0; reason < lost_told_.size(); ++reason)
+        lost_told_[reason] = hub_.lines_lost[reason].load();
 }
 
 WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
@@ -53,7 +57,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
             // Taken with one exchange, so a Connect written meanwhile is not lost.
             WorkerCommand expected = WorkerCommand::Connect;
             if (!hub_.command.compare_exchange_strong(expected, WorkerCommand::Run)) return WorkerPass{};
-            if (has_open_connection(hub_.load_state())) return user_disconnect();
+            if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
             return connect_attempt();
         }
         case WorkerCommand::Drop:
@@ -64,6 +68,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         case WorkerCommand::Run:
             break;
     }
+    if (attempt_socket_ >= 0) return take_connect_step(network_.continue_connect(attempt_socket_));
     if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
     const DataPump::Pass pumped = pump_.pass(seen);
     if (pumped.lost) {
@@ -94,7 +99,8 @@ void HubWorker::run() {
         seen.reset();
         if (next.wait.wait_ms <= 0) continue;
         // The next pass goes by what this wait saw instead of looking again.
-        seen = network_.wait(pump_.socket(), next.wait.for_writing, hub_.wake, next.wait.wait_ms);
+        const int socket = attempt_socket_ >= 0 ? attempt_socket_ : pump_.socket();
+        seen = network_.wait(socket, next.wait.for_writing, hub_.wake, next.wait.wait_ms);
         if (seen->woken) hub_.wake.clear();
     }
 }
@@ -122,27 +128,59 @@ WorkerPass HubWorker::connect_attempt() {
         // hub is refused, and the print it shows is reported.
         pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
     }
-    const platform::ConnectOutcome outcome =
-        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned});
+    attempt_protocol_ = address.protocol;
+    attempt_pinned_ = pinned.has_value();
+    attempt_identity_key_ = adc_identity_key(address.host, address.port, login_nick());
+    attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
+    return take_connect_step(
+        network_.start_connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned}));
+}
+
+WorkerPass HubWorker::take_connect_step(const platform::ConnectStep& step) {
+    attempt_socket_ = -1;
+    const platform::ConnectOutcome& outcome = step.outcome;
+    if (step.wait == platform::ConnectWait::None) return finish_attempt(outcome);
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now >= attempt_deadline_ms_) {
+        network_.close(outcome.socket);
+        const std::string waited = "no answer within " + decimal_text(static_cast<std::uint32_t>(kConnectTimeoutMs / 1000)) + " seconds";
+        return finish_attempt(step.handshaking
+                                  ? platform::ConnectOutcome{-1, platform::tls_failure::kHandshakeFailed, {}, waited}
+                                  : platform::ConnectOutcome{-1, platform::winsock::kTimedOut});
+    }
+    // The worker serves its mailbox while the attempt waits; the socket or the
+    // wake signal ends the wait at once.
+    attempt_socket_ = outcome.socket;
+    const auto wait_ms = std::min<std::uint64_t>(kIdleWaitMs, attempt_deadline_ms_ - now);
+    return WorkerPass{false, {static_cast<int>(wait_ms), step.wait == platform::ConnectWait::Writable}};
+}
+
+WorkerPass HubWorker::finish_attempt(const platform::ConnectOutcome& outcome) {
     const std::string seen = outcome.certificate ? key_print_text(*outcome.certificate) : std::string();
     if (outcome.socket < 0) {
         hub_.last_error.store(outcome.error);
+        std::string reason = outcome.reason;
         if (outcome.error == platform::tls_failure::kKeyPrintMismatch) {
             console_plain(bridge_, hub_, "The hub's TLS key print is " + seen + ", not the one its address pins");
+            reason = "the hub's is " + seen;
         }
-        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
+        hub_.connect_failure.assign(reason);
+        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error, reason));
     }
-    open_connection(outcome.socket, address, seen, pinned.has_value());
+    open_connection(outcome.socket, attempt_protocol_, seen, attempt_pinned_);
     return WorkerPass{};
 }
 
-adc::ClientIdentity HubWorker::adc_identity(const HubAddress& address) {
-    if (bridge_.adc_identities == nullptr) return adc::ClientIdentity::random();
+std::string HubWorker::login_nick() const {
     std::string nick = hub_.settings.nick.str();
     if (nick.empty()) nick = kDefaultNick;
+    return nick;
+}
+
+adc::ClientIdentity HubWorker::adc_identity() {
+    if (bridge_.adc_identities == nullptr) return adc::ClientIdentity::random();
     std::string problem;
-    const adc::ClientIdentity identity =
-        bridge_.adc_identities->identity_for(adc_identity_key(address.host, address.port, nick), problem);
+    const adc::ClientIdentity identity = bridge_.adc_identities->identity_for(attempt_identity_key_, problem);
     if (!problem.empty())
         console_plain(bridge_, hub_, "The ADC identity is new for this connection: " + problem);
     return identity;
@@ -153,10 +191,8 @@ adc::LoginSettings HubWorker::adc_login() {
     const auto in_utf8 = [&](std::string_view text) {
         return bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, text);
     };
-    std::string nick = hub_.settings.nick.str();
-    if (nick.empty()) nick = kDefaultNick;
     const std::array<char, 12> share = share_digits(hub_.share_words, bridge_.clock);
-    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kBotDescription),
+    return adc::LoginSettings{in_utf8(login_nick()), in_utf8(hub_.settings.password.str()), std::string(kBotDescription),
                               std::string(share.data(), share.size())};
 }
 
@@ -167,10 +203,10 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
+void HubWorker::open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print,
                                 bool key_print_pinned) {
-    if (address.protocol == HubProtocol::Adc) {
-        pump_.start_adc(socket, adc_login(), adc_identity(address));
+    if (protocol == HubProtocol::Adc) {
+        pump_.start_adc(socket, adc_login(), adc_identity());
     } else {
         pump_.start(socket);
     }
@@ -208,7 +244,7 @@ WorkerPass HubWorker::stop() {
     // A Connect written before the stop request (a reconnect wait that just ran
     // out) would keep the worker going: the stop wins over it.
     hub_.command.store(WorkerCommand::Run);
-    if (has_open_connection(hub_.load_state())) return user_disconnect();
+    if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
     hub_.state.store(hub_state::kNotConnected);
     show_status(kDisconnected);
     return end_worker();
@@ -290,15 +326,17 @@ void HubWorker::tell_lost_lines() {
         if (name.empty()) {
             const std::string prefix = hub_.prefix.str();
             const std::size_t first = prefix.find_first_not_of(' ');
-            name = first == std::string::npos ? prefix : prefix.substr(first, prefix.find_last_not_of(' ') + 1 - first);
+            name = first == std::string::npos ? prefix
+                                              : prefix.substr(first, prefix.find_last_not_of(' ') + 1 - first);
             name = in_hub_encoding(bridge_.conversion, hub_, name);
         }
         console_plain(bridge_, hub_,
-                      std::to_string(count) + (count == 1 ? " line" : " lines") + " not relayed to " + name + ": " +
-                          std::string(kLossReasonTexts[reason]));
+                      std::to_string(count) + (count == 1 ? " line" : " lines") + " not relayed to " + name +
+                          ": " + std::string(kLossReasonTexts[reason]));
         told = true;
     }
-    if (told) next_loss_notice_ms_ = now + std::uint64_t{std::max(flood_interval_steps(bridge_.state.settings), 1u)} * kStepMs;
+    const std::uint32_t interval_steps = std::max(flood_interval_steps(bridge_.state.settings), 1u);
+    if (told) next_loss_notice_ms_ = now + std::uint64_t{interval_steps} * kStepMs;
 }
 
 void HubWorker::lower_logged_in_count() {
@@ -310,6 +348,8 @@ void HubWorker::lower_logged_in_count() {
 }
 
 void HubWorker::close_socket() {
+    if (attempt_socket_ >= 0) network_.close(attempt_socket_);
+    attempt_socket_ = -1;
     pump_.close();
     hub_.tls_key_print.assign({});
 }

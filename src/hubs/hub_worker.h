@@ -26,17 +26,15 @@
 #include <string>
 #include <string_view>
 
-#include "hubs/data_pump.h"
 #include "core/records.h"
+#include "hubs/data_pump.h"
 #include "hubs/hub_address.h"
+#include "platform/network.h"
 
 namespace hw {
 
 struct Bridge;
 struct Hub;
-namespace platform {
-class Network;
-}
 
 struct WorkerPass {
     bool ended = false;  // the worker has ended: the hub has no worker any more
@@ -63,14 +61,19 @@ public:
 
 private:
     WorkerPass connect_attempt();
+    // Where the connect attempt stands after a step: waiting (within the
+    // connect timeout), connected, or failed.
+    WorkerPass take_connect_step(const platform::ConnectStep& step);
+    WorkerPass finish_attempt(const platform::ConnectOutcome& outcome);
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     // `tls_key_print` is empty for a plain connection.
-    void open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
-                         bool key_print_pinned);
+    void open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print, bool key_print_pinned);
+    // The nick the bot logs in with, as typed (the default when none is).
+    std::string login_nick() const;
     // What the bot tells an ADC hub of itself.
     adc::LoginSettings adc_login();
     // The record's kept ADC identity (a new one when none is kept or the bridge keeps none).
-    adc::ClientIdentity adc_identity(const HubAddress& address);
+    adc::ClientIdentity adc_identity();
     WorkerPass user_disconnect();
     // A stop request: the user disconnect when a connection is open, else the
     // worker ends where it stands ("Disconnected", no reconnect).
@@ -103,6 +106,14 @@ private:
     // The hub's lines_lost when the console was last told, and when it may be told again.
     std::array<std::uint32_t, kLossReasonTexts.size()> lost_told_{};
     std::uint64_t next_loss_notice_ms_ = 0;
+    // The connect attempt that has not finished yet: its handle (-1: none), what
+    // it connects to, and when it is given up.
+    int attempt_socket_ = -1;
+    HubProtocol attempt_protocol_ = HubProtocol::Nmdc;
+    bool attempt_pinned_ = false;
+    std::uint64_t attempt_deadline_ms_ = 0;
+    // What names the record's ADC identity (hubs/adc_identities.h).
+    std::string attempt_identity_key_;
 };
 
 }  // namespace hw

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/hub_encoding.h"
 #include "core/records.h"
 #include "support/test_bridge.h"
 
@@ -112,6 +113,34 @@ TEST_F(DayLogsTest, OnlyTheHubLogCreatesTheFolderAndItsFileWithoutPrefix) {
     t.logs.log_write(hub, "Connected");
     EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "Connected");
     EXPECT_FALSE(exists("2012-03-09/hubweaver.log"));
+}
+
+// The global log holds every hub's text, so it is UTF-8 whatever each hub
+// speaks; a hub's own log keeps the hub's bytes.
+TEST_F(DayLogsTest, TheGlobalLogIsUtf8AndEachHubLogKeepsItsBytes) {
+    struct Case {
+        HubEncoding encoding;
+        std::string received;
+        std::string in_global_log;
+    };
+    const Case cases[] = {
+        {HubEncoding::Windows1252, "<n> caf\xE9", "<n> caf\xC3\xA9"},
+        {HubEncoding::Windows1251, "<n> \xC6", "<n> \xD0\x96"},
+        {HubEncoding::Utf8, "<n> \xD0\x96", "<n> \xD0\x96"},
+        {HubEncoding::Utf8, "<n> broken \xFF", "<n> broken ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        test::TestBridge fresh;
+        Hub& one = add_logging_hub(fresh, "dchub://host:411", option::kSaveGlobalLog);
+        one.prefix.assign("M\xFC");  // the prefix is Windows-1252
+        set_hub_encoding(one.settings, c.encoding);
+        fresh.logs.log_received(one, c.received);
+        EXPECT_EQ(test::read_file_bytes((fresh.folder.path() / "2012-03-09/hubweaver.log").string()),
+                  std::string(kStamp) + "M\xC3\xBC: " + c.in_global_log);
+        EXPECT_EQ(test::read_file_bytes((fresh.folder.path() / "2012-03-09/dchub___host_411.log").string()),
+                  std::string(kStamp) + c.received);
+    }
 }
 
 TEST_F(DayLogsTest, EntryFormsOfBothLogs) {

@@ -115,6 +115,12 @@ TEST_F(AdcBridge, ChatCrossesBothWaysWithItsTextExact) {
     adc.send(0, "BINF AAAD NIcarol\nBMSG AAAD x|y\\s&\\sz$\\nnext\n");
     const std::string to_nmdc = said_on_nmdc(adc_hub, "carol", "x&#124;y &amp; z&#36;\r\nnext");
     ASSERT_TRUE(nmdc.wait_for_received(0, to_nmdc)) << nmdc.received(0);
+    // The console shows both hubs' lines as they were typed.
+    EXPECT_TRUE(test::wait_until([&] {
+        const std::string console = live_.window.console();
+        return console.find("<alice> a|b$c & d \\ e") != std::string::npos &&
+               console.find("<carol> x|y & z$") != std::string::npos;
+    })) << live_.window.console();
     adc.send(0, "BMSG AAAD is\\shere ME1\nBMSG AAAD marker\n");
     ASSERT_TRUE(nmdc.wait_for_received(0, "marker|"));
     const std::string nmdc_received = nmdc.received(0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_encoding.h"
 #include "core/send_buffer.h"
 #include "nmdc/command_dispatch.h"
 #include "support/login_texts.h"
@@ -216,6 +217,41 @@ TEST(Login, Transcripts) {
         EXPECT_EQ(fresh.t_.window.texts(RecordingWindow::Kind::StatusText), c.status);
         EXPECT_EQ(fresh.hub_.command.load(), WorkerCommand::Run);
     }
+}
+
+// The nick and the password are typed in Windows-1252; the hub reads them in
+// its own encoding, and the bot's own lines carry the nick as the hub knows it.
+TEST(Login, NickPasswordAndHubNameInTheHubsEncoding) {
+    struct EncodingCase {
+        HubEncoding encoding;
+        std::string nick_sent;
+        std::string password_sent;
+        std::string hub_name_kept;  // Windows-1252, as the window shows it
+        std::string hub_name_sent;
+    };
+    const EncodingCase cases[] = {
+        {HubEncoding::Windows1252, "Bj\xF8rn", "p\xE4ss", "Caf\xE9", "Caf\xE9"},
+        {HubEncoding::Utf8, "Bj\xC3\xB8rn", "p\xC3\xA4ss", "Caf\xE9 ?", "Caf\xC3\xA9 \xD0\x96"},
+        {HubEncoding::Windows1251, "Bj?rn", "p?ss", "?", "\xC6"},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(encoding_info(c.encoding).name);
+        LoginBench b;
+        set_hub_encoding(b.hub_.settings, c.encoding);
+        b.hub_.settings.nick.assign("Bj\xF8rn");
+        b.hub_.settings.password.assign("p\xE4ss");
+        b.feed({"$Lock ab|", "$GetPass|", "$HubName " + c.hub_name_sent + "|"});
+        EXPECT_EQ(test::queued(b.hub_), "$ValidateNick " + c.nick_sent + "|$MyPass " + c.password_sent + "|");
+        EXPECT_EQ(b.hub_.current_nick.str(), c.nick_sent);
+        EXPECT_EQ(b.hub_.settings.hub_name.str(), c.hub_name_kept);
+    }
+    // A long name is cut in Windows-1252, never inside a character.
+    LoginBench b;
+    set_hub_encoding(b.hub_.settings, HubEncoding::Utf8);
+    std::string long_name;
+    for (int i = 0; i < 300; ++i) long_name += "\xC3\xA9";
+    b.feed({"$HubName " + long_name + "|"});
+    EXPECT_EQ(b.hub_.settings.hub_name.str(), std::string(255, '\xE9'));
 }
 
 TEST(Login, SupportsTokens) {
