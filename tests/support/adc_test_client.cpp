@@ -46,6 +46,7 @@ struct Describe {
     std::string operator()(const HubNoticeEvent& e) const { return "notice " + e.text; }
     std::string operator()(const BanEvent& e) const { return "ban " + e.reason; }
     std::string operator()(const DropEvent& e) const { return "drop " + e.reason; }
+    std::string operator()(const RedirectEvent& e) const { return "redirect " + e.address + ": " + e.reason; }
 };
 
 }  // namespace
