@@ -15,6 +15,7 @@
 #include "core/send_buffer.h"
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
+#include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
 #include "hubs/status_line.h"
 
@@ -263,7 +264,10 @@ Reply RequestHandler::add_hub(const Request& r) {
     const std::string address =
         field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
     if (r.hub.empty()) problems.push_back("address is empty");
+    else if (const std::string error = parse_hub_address(address).error; !error.empty()) problems.push_back(error);
     HubEditorFields fields = default_editor_fields();
+    // An IRC channel's text is UTF-8 unless another encoding is named.
+    if (is_irc_address(address)) fields.encoding = HubEncoding::Utf8;
     apply_change(r.change, address, fields, problems);
     std::string alias;
     if (r.change.alias)
