@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adc/message.h"
+#include "adc/session.h"
 #include "adc/wire_form.h"
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"

@@ -62,6 +62,14 @@ bool offers_sasl_plain(std::string_view capabilities) {
     return false;
 }
 
+// Appends one command line: bytes that would end it early (CR, LF, NUL), which a
+// server could slip into a nick or a ping's token, are left out.
+void put_command(std::string& replies, std::string_view command) {
+    for (char byte : command)
+        if (byte != '\r' && byte != '\n' && byte != '\0') replies += byte;
+    replies += "\r\n";
+}
+
 using Handler = void (Session::*)(const Message&, SessionOutput&);
 
 }  // namespace
@@ -85,7 +93,7 @@ void Session::tick(const SessionClock& clock, SessionOutput& out) {
         return;
     }
     if (clock.silent_ms >= kSilenceBeforePingMs && !ping_sent_) {
-        out.replies += "PING :hubweaver\r\n";
+        put_command(out.replies, "PING :hubweaver");
         ping_sent_ = true;
     }
     if (rejoin_at_ms_ != 0 && clock.now_ms >= rejoin_at_ms_) {
@@ -138,7 +146,7 @@ void Session::handle_line(std::string_view line, SessionOutput& out) {
         }
     }
     if (command == "PING") {
-        out.replies += "PONG :" + std::string(message->parameter(0)) + "\r\n";
+        put_command(out.replies, "PONG :" + std::string(message->parameter(0)));
     } else if (command == "353") {
         take_names(*message);
     } else if (command == "QUIT") {
@@ -164,25 +172,26 @@ void Session::take_capabilities(const Message& message, SessionOutput& out) {
         if (more) return;
         if (!settings_.password.empty() && offers_sasl_plain(offered_capabilities_)) {
             sasl_ = true;
-            out.replies += "CAP REQ :sasl\r\n";
+            put_command(out.replies, "CAP REQ :sasl");
             register_user(out, false);
         } else {
             register_user(out, true);
-            out.replies += "CAP END\r\n";
+            put_command(out.replies, "CAP END");
         }
     } else if (sub == "ACK" && sasl_) {
-        out.replies += "AUTHENTICATE PLAIN\r\n";
+        put_command(out.replies, "AUTHENTICATE PLAIN");
     } else if (sub == "NAK" && sasl_) {
         sasl_ = false;
         out.events.push_back(HubNoticeEvent{"The IRC server refused a SASL login: logging in without the password"});
-        out.replies += "CAP END\r\n";
+        put_command(out.replies, "CAP END");
     }
 }
 
 void Session::register_user(SessionOutput& out, bool with_pass) {
     state_ = SessionState::Registering;
-    if (with_pass && !settings_.password.empty()) out.replies += "PASS " + settings_.password + "\r\n";
-    out.replies += "NICK " + nick_ + "\r\nUSER " + settings_.nick + " 0 * :" + settings_.real_name + "\r\n";
+    if (with_pass && !settings_.password.empty()) put_command(out.replies, "PASS " + settings_.password);
+    put_command(out.replies, "NICK " + nick_);
+    put_command(out.replies, "USER " + settings_.nick + " 0 * :" + settings_.real_name);
     out.events.push_back(NickEvent{nick_});
 }
 
@@ -190,13 +199,13 @@ void Session::take_authenticate(const Message& message, SessionOutput& out) {
     if (!sasl_ || message.parameter(0) != "+") return;
     // PLAIN: the account (the hub's nick) twice, then the password, NUL apart.
     const std::string plain = settings_.nick + '\0' + settings_.nick + '\0' + settings_.password;
-    out.replies += "AUTHENTICATE " + platform::base64(plain) + "\r\n";
+    put_command(out.replies, "AUTHENTICATE " + platform::base64(plain));
 }
 
 void Session::take_sasl_result(const Message& message, SessionOutput& out) {
     if (!sasl_) return;
     sasl_ = false;
-    out.replies += "CAP END\r\n";
+    put_command(out.replies, "CAP END");
     if (message.command == "904" || message.command == "905") {
         out.events.push_back(DropEvent{"The IRC server refused the SASL login: " + std::string(reason_of(message))});
     } else if (message.command != "903") {
@@ -238,7 +247,7 @@ void Session::take_nick_refused(const Message& message, SessionOutput& out) {
         nick_.erase(last, 1);
         nick_ += '_';
     }
-    out.replies += "NICK " + nick_ + "\r\n";
+    put_command(out.replies, "NICK " + nick_);
     out.events.push_back(NickEvent{nick_});
     out.events.push_back(StatusEvent{"Nick " + refused + " refused (" + std::string(reason_of(message)) +
                                      "): logging in as " + nick_});
@@ -247,9 +256,9 @@ void Session::take_nick_refused(const Message& message, SessionOutput& out) {
 void Session::send_join(SessionOutput& out) {
     state_ = SessionState::Joining;
     users_.clear();
-    out.replies += "JOIN " + settings_.channel;
-    if (!settings_.channel_key.empty()) out.replies += " " + settings_.channel_key;
-    out.replies += "\r\n";
+    std::string join = "JOIN " + settings_.channel;
+    if (!settings_.channel_key.empty()) join += " " + settings_.channel_key;
+    put_command(out.replies, join);
 }
 
 void Session::leave_channel(std::string text, SessionOutput& out) {

@@ -46,7 +46,7 @@ inline constexpr std::uint64_t kSilenceBeforePingMs = 240'000;
 inline constexpr std::uint64_t kSilenceAfterPingMs = 60'000;
 // Lines leave in bursts of at most this many, then one per interval: servers
 // with default settings keep a client that sends this fast.
-inline constexpr LinePacing kIrcPacing{5, 1000};
+inline constexpr LinePacing kIrcPacing{8, 1000};
 // Nick retries after "in use" or "erroneous" before the bot gives up.
 inline constexpr int kNickAttempts = 10;
 

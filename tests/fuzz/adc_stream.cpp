@@ -14,6 +14,7 @@
 #include <string>
 
 #include "adc/message.h"
+#include "adc/session.h"
 #include "adc/wire_form.h"
 #include "core/send_buffer.h"
 #include "hubs/session_link.h"
