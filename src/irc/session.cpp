@@ -88,6 +88,9 @@ void Session::receive(std::string_view bytes, SessionOutput& out) {
 void Session::tick(const SessionClock& clock, SessionOutput& out) {
     now_ms_ = clock.now_ms;
     reconnect_wait_ms_ = clock.reconnect_wait_ms;
+    if (!started_ms_) started_ms_ = clock.now_ms;
+    if (state_ == SessionState::Capabilities && clock.now_ms - *started_ms_ >= kCapabilityWaitMs)
+        register_user(out, true);
     if (clock.silent_ms >= kSilenceBeforePingMs + kSilenceAfterPingMs && ping_sent_) {
         out.events.push_back(DropEvent{"The IRC server did not answer for 5 minutes"});
         return;
@@ -153,7 +156,8 @@ void Session::handle_line(std::string_view line, SessionOutput& out) {
         take_quit(*message);
     } else if (command == "ERROR") {
         out.events.push_back(DropEvent{std::string(reason_of(*message))});
-    } else if (command == "421" && message->parameter(1) == "CAP" && state_ == SessionState::Capabilities) {
+    } else if ((command == "421" || command == "451") && message->parameter(1) == "CAP" &&
+               state_ == SessionState::Capabilities) {
         register_user(out, true);  // a server without capabilities
     } else if (command == "902" || command == "906" || command == "907" || command == "908") {
         if (sasl_) take_sasl_result(*message, out);

@@ -1,7 +1,8 @@
 #pragma once
 // The client side of one IRC server connection, for one channel, as a state
 // machine: received lines in, protocol-neutral events and the bot's replies out.
-//   Capabilities  the bot asked which capabilities the server offers ("CAP LS 302");
+//   Capabilities  the bot asked which capabilities the server offers ("CAP LS 302";
+//                 a server that ignores it gets the registration after 3 s);
 //   Registering   the bot sent its nick and user (and a SASL login when the hub
 //                 has a password and the server offers "sasl"), and waits for the
 //                 welcome; a nick in use is tried again with "_" added;
@@ -47,6 +48,9 @@ inline constexpr std::uint64_t kSilenceAfterPingMs = 60'000;
 // Lines leave in bursts of at most this many, then one per interval: servers
 // with default settings keep a client that sends this fast.
 inline constexpr LinePacing kIrcPacing{8, 1000};
+// A server that does not answer "CAP LS" this long after the connection
+// started knows no capabilities: the bot registers without them.
+inline constexpr std::uint64_t kCapabilityWaitMs = 3000;
 // Nick retries after "in use" or "erroneous" before the bot gives up.
 inline constexpr int kNickAttempts = 10;
 
@@ -109,6 +113,7 @@ private:
     std::size_t own_source_length_ = 0;  // "nick!user@host" as the server showed it; 0: not seen
     std::set<std::string> users_;
     std::uint64_t now_ms_ = 0;           // at the last tick
+    std::optional<std::uint64_t> started_ms_;  // at the first tick
     std::uint64_t reconnect_wait_ms_ = 0;
     std::uint64_t rejoin_at_ms_ = 0;  // 0: no join waits
     bool ping_sent_ = false;

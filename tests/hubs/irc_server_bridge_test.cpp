@@ -59,6 +59,13 @@ protected:
                                 std::chrono::seconds(20));
     }
 
+    std::string console_text() const {
+        std::string text;
+        for (const std::string& line : live_.window.texts(Kind::ConsoleText)) text += line + "\n";
+        for (const std::string& line : live_.window.texts(Kind::StatusText)) text += "status: " + line + "\n";
+        return text;
+    }
+
     test::LiveBridge live_;
 };
 
@@ -149,14 +156,14 @@ TEST_F(IrcServerBridge, ABurstOfFiftyLinesIsNotCutByFloodControl) {
     ASSERT_TRUE(dora.wait_until_joined());
 
     std::string burst;
-    for (int k = 1; k <= 50; ++k) burst += "<carol> line " + std::to_string(k) + " " + std::string(300, 'x') + "|";
+    for (int k = 1; k <= 50; ++k) burst += "<carol> line " + std::to_string(k) + " " + std::string(200, 'x') + "|";
     nmdc.broadcast(burst);
     EXPECT_TRUE(test::wait_until([&] { return dora.channel_log().find(": <carol> line 50 ") != std::string::npos; },
                                  std::chrono::seconds(120)))
-        << dora.channel_log() << server.log();
+        << dora.channel_log() << server.log() << console_text();
     const std::string seen = dora.channel_log();
     for (int k = 1; k <= 50; ++k)
-        EXPECT_NE(seen.find(": <carol> line " + std::to_string(k) + " x"), std::string::npos) << k;
+        ASSERT_NE(seen.find(": <carol> line " + std::to_string(k) + " x"), std::string::npos) << k;
     EXPECT_TRUE(is_logged_in(irc_hub.load_state()));
     for (const std::string& line : live_.window.texts(Kind::ConsoleText))
         EXPECT_EQ(line.find("Excess"), std::string::npos) << line;

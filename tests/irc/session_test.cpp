@@ -81,6 +81,12 @@ TEST(IrcSession, PasswordGoesBySaslWhenOfferedElseAsPass) {
     Transcript old_server(login("pw"));
     EXPECT_EQ(old_server.feed({":irc.test 421 * CAP :Unknown command"}),
               "PASS pw\r\nNICK bot\r\nUSER bot 0 * :Hubweaver\r\n");
+    // A server that says nothing to "CAP LS" gets the registration after 3 s.
+    Transcript silent(login("pw"));
+    EXPECT_EQ(silent.tick(10'000), "");
+    EXPECT_EQ(silent.tick(12'999), "");
+    EXPECT_EQ(silent.tick(13'000), "PASS pw\r\nNICK bot\r\nUSER bot 0 * :Hubweaver\r\n");
+    EXPECT_EQ(silent.tick(20'000), "");
 }
 
 TEST(IrcSession, NickInUseIsRetriedWithAnUnderscore) {

@@ -112,7 +112,6 @@ IrcClientProcess::IrcClientProcess(std::uint16_t port, std::string nick, std::st
     const std::string server_in = folder_.file("127.0.0.1/in");
     if (!wait_until([&] { return ::access(server_in.c_str(), F_OK) == 0; }, std::chrono::seconds(10)))
         throw std::runtime_error("ii: no connection");
-    write_command(server_in, "/j " + channel_);
 }
 
 IrcClientProcess::~IrcClientProcess() {
@@ -120,8 +119,14 @@ IrcClientProcess::~IrcClientProcess() {
 }
 
 bool IrcClientProcess::wait_until_joined() const {
-    const std::string channel_in = folder_.file("127.0.0.1/" + channel_ + "/in");
-    return wait_until([&] { return ::access(channel_in.c_str(), F_OK) == 0; }, std::chrono::seconds(10));
+    // A join sent before the server registered the client is lost: it is sent
+    // again until the channel shows the client's arrival.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        write_command(folder_.file("127.0.0.1/in"), "/j " + channel_);
+        if (wait_until([&] { return channel_log().find(nick_ + "(") != std::string::npos; }, std::chrono::seconds(2)))
+            return true;
+    }
+    return false;
 }
 
 void IrcClientProcess::say(const std::string& text) {

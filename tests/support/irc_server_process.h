@@ -55,7 +55,7 @@ public:
     IrcClientProcess(const IrcClientProcess&) = delete;
     IrcClientProcess& operator=(const IrcClientProcess&) = delete;
 
-    // Waits until the client is in the channel; false after 10 s.
+    // Joins the channel; false when the client is not in it after 20 s.
     bool wait_until_joined() const;
     void say(const std::string& text);
     // What the channel showed the client so far, one line per message.
