@@ -348,10 +348,13 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
               std::vector<std::string>& problems) {
     TableReader reader(table, "[[hub]] " + std::to_string(number), problems);
     reader.text("address", s.address, true);
-    if (s.address.empty() && reader.find("address") != nullptr)
-        reader.problem(*reader.find("address"), "address is empty");
-    else if (const std::string error = parse_hub_address(s.address.str()).error; !error.empty())
-        reader.problem(*reader.find("address"), error);
+    if (const toml::node* address = reader.find("address"); address != nullptr) {
+        // An address that names no kind of hub's place: an ADC one without a port, an IRC one without a channel.
+        if (s.address.empty())
+            reader.problem(*address, "address is empty");
+        else if (const std::string error = parse_hub_address(s.address.str()).error; !error.empty())
+            reader.problem(*address, error);
+    }
     reader.text("alias", s.alias);
     if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
     reader.text("hub-name", s.hub_name);

@@ -39,6 +39,10 @@ struct HubAddress {
 };
 
 HubAddress parse_hub_address(std::string_view address);
+// Why an address cannot be connected to (the problem parse_hub_address found,
+// no host, or a host with a byte no host name holds), or empty. Every address
+// the bridge takes from outside is checked with it: typed ones and redirects.
+std::string address_problem(std::string_view address);
 // The kind of hub the address's scheme names (after leading blanks, any case); cheap, no allocation.
 HubProtocol hub_protocol_of(std::string_view address);
 // Whether the address names an ADC hub (adc:// or adcs://).
