@@ -11,6 +11,7 @@
 #include "core/hub_encoding.h"
 #include "relay/hub_prefix.h"
 #include "support/live_bridge.h"
+#include "support/received_messages.h"
 #include "support/scripted_hub.h"
 #include "support/scripted_irc_server.h"
 #include "support/wait_until.h"
@@ -22,16 +23,11 @@ using Kind = test::RecordingWindow::Kind;
 
 constexpr std::uint32_t kGetAndSend = hub_flag::kChecked | hub_flag::kGet | hub_flag::kSend;
 
-// The lines (up to CR LF) that start with `start` among the bytes the server received.
+// The lines (without their CR LF) that start with `start` among the bytes the server received.
 std::vector<std::string> irc_lines(const std::string& received, std::string_view start) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    for (std::size_t end = received.find("\r\n"); end != std::string::npos; end = received.find("\r\n", at)) {
-        const std::string line = received.substr(at, end - at);
-        if (line.starts_with(start)) found.push_back(line);
-        at = end + 2;
-    }
-    return found;
+    std::vector<std::string> lines = test::messages_starting(received, start, "\r\n");
+    for (std::string& line : lines) line.resize(line.size() - 2);
+    return lines;
 }
 
 class IrcBridge : public ::testing::Test {
