@@ -76,8 +76,16 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         end_connection(hub_state::kDroppedByHub, kDisconnected);
         return wait_step();
     }
-    if (is_logged_in(hub_.load_state())) return WorkerPass{false, pumped.wait};
+    const bool logged_in = is_logged_in(hub_.load_state());
+    const bool login_lost = was_logged_in_ && !logged_in;
+    was_logged_in_ = logged_in;
+    if (logged_in) return WorkerPass{false, pumped.wait};
     const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (login_lost) {
+        // The session logs in again after the reconnect wait: the timeout counts from then.
+        login_deadline_ms_ =
+            now + std::uint64_t{bridge_.state.settings.reconnect_seconds.load()} * 1000 + kLoginTimeoutMs;
+    }
     if (now >= login_deadline_ms_) {
         end_connection(hub_state::kNotConnected, kLoginTimedOut);
         return wait_step();
@@ -127,7 +135,7 @@ WorkerPass HubWorker::connect_attempt() {
         // hub is refused, and the print it shows is reported.
         pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
     }
-    attempt_protocol_ = address.protocol;
+    attempt_address_ = address;
     attempt_pinned_ = pinned.has_value();
     attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
     return take_connect_step(
@@ -165,20 +173,33 @@ WorkerPass HubWorker::finish_attempt(const platform::ConnectOutcome& outcome) {
         hub_.connect_failure.assign(reason);
         return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error, reason));
     }
-    open_connection(outcome.socket, attempt_protocol_, seen, attempt_pinned_);
+    open_connection(outcome.socket, attempt_address_, seen, attempt_pinned_);
     return WorkerPass{};
+}
+
+std::string HubWorker::login_nick() const {
+    std::string nick = hub_.settings.nick.str();
+    return nick.empty() ? std::string(kDefaultNick) : nick;
 }
 
 adc::LoginSettings HubWorker::adc_login() {
     // The settings hold Windows-1252 text, as the window typed it; ADC speaks UTF-8.
-    const auto in_utf8 = [&](std::string_view text) {
-        return bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, text);
-    };
-    std::string nick = hub_.settings.nick.str();
-    if (nick.empty()) nick = kDefaultNick;
     const std::array<char, 12> share = share_digits(hub_.share_words, bridge_.clock);
-    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kBotDescription),
-                              std::string(share.data(), share.size())};
+    return adc::LoginSettings{
+        bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, login_nick()),
+        bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, hub_.settings.password.str()),
+        std::string(kBotDescription), std::string(share.data(), share.size())};
+}
+
+irc::LoginSettings HubWorker::irc_login(const HubAddress& address) {
+    // Nick and password as the hub's encoding writes them, as the channel's text.
+    const HubEncoding encoding = hub_encoding(hub_.settings);
+    const auto in_hub_encoding = [&](std::string_view text) {
+        return bridge_.conversion.convert(HubEncoding::Windows1252, encoding, text);
+    };
+    return irc::LoginSettings{in_hub_encoding(login_nick()), in_hub_encoding(hub_.settings.password.str()),
+                              address.channel, address.channel_key, std::string(kBotDescription),
+                              encoding == HubEncoding::Utf8};
 }
 
 WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view status) {
@@ -188,18 +209,25 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print,
+void HubWorker::open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
                                 bool key_print_pinned) {
-    if (protocol == HubProtocol::Adc) {
-        pump_.start_adc(socket, adc_login());
-    } else {
-        pump_.start(socket);
+    switch (address.protocol) {
+        case HubProtocol::Adc:
+            pump_.start_adc(socket, adc_login());
+            break;
+        case HubProtocol::Irc:
+            pump_.start_irc(socket, irc_login(address));
+            break;
+        case HubProtocol::Nmdc:
+            pump_.start(socket);
+            break;
     }
+    was_logged_in_ = false;
     hub_.tls_key_print.assign(tls_key_print);
     hub_.redirect_request.assign({});  // one the user's disconnect left behind
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
-    pump_.greet_adc_hub();  // an NMDC hub speaks first
+    pump_.greet_hub();  // an NMDC hub speaks first
     if (tls_key_print.empty()) {
         show_status(kConnected);
     } else {
@@ -219,7 +247,7 @@ void HubWorker::open_connection(int socket, HubProtocol protocol, const std::str
 WorkerPass HubWorker::user_disconnect() {
     redirect_address_.clear();
     hub_.redirected_to.assign({});
-    lower_logged_in_count();
+    uncount_login(bridge_, hub_);
     close_socket();
     report_event(kDisconnected);
     hub_.state.store(hub_state::kNotConnected);
@@ -242,7 +270,7 @@ void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view un
     close_socket();
     const std::uint32_t state = hub_.load_state();
     if ((state & hub_state::kConnected) != 0) bridge_.window.remove_from_hub_selector(hub_);
-    lower_logged_in_count();
+    uncount_login(bridge_, hub_);
     if ((state & hub_state::kBanSeen) != 0) {
         report_event(kBanned);
         hub_.state.store(hub_state::kBanned);
@@ -271,9 +299,10 @@ std::string HubWorker::redirect_to_follow() {
                   decimal_text(static_cast<std::uint32_t>(decltype(hub_.settings.address)::max_length)) + " bytes";
     } else if (std::string typed = address_problem(address); !typed.empty()) {
         problem = std::move(typed);
-    } else if (parse_hub_address(address).protocol != parse_hub_address(hub_.settings.address.str()).protocol) {
-        problem = is_adc_address(address) ? "an NMDC hub may only redirect to an NMDC hub"
-                                          : "an ADC hub may only redirect to an ADC hub";
+    } else if (const HubProtocol own = parse_hub_address(hub_.settings.address.str()).protocol;
+               parse_hub_address(address).protocol != own) {
+        const std::string kind(protocol_name(own));
+        problem = "an " + kind + " hub may only redirect to an " + kind + " hub";
     }
     if (problem.empty()) return address;
     const bool shown = printable && address.size() <= decltype(hub_.settings.address)::max_length;
@@ -339,14 +368,6 @@ void HubWorker::report_event(std::string_view event) {
         bridge_.logs.log_write(hub_, event);
     }
     console_status(bridge_, hub_, event);
-}
-
-void HubWorker::lower_logged_in_count() {
-    if (!is_logged_in(hub_.load_state())) return;
-    std::uint32_t count = bridge_.state.logged_in_count.load();
-    while (count > 0 && !bridge_.state.logged_in_count.compare_exchange_weak(count, count - 1)) {
-    }
-    if (count > 0) bridge_.window.update_title();
 }
 
 void HubWorker::close_socket() {

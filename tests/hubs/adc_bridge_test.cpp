@@ -11,6 +11,7 @@
 #include "relay/hub_prefix.h"
 #include "hubs/status_line.h"
 #include "support/live_bridge.h"
+#include "support/received_messages.h"
 #include "support/scripted_adc_hub.h"
 #include "support/scripted_hub.h"
 #include "support/wait_until.h"
@@ -24,15 +25,7 @@ constexpr std::uint32_t kGetAndSend = hub_flag::kChecked | hub_flag::kGet | hub_
 
 // The messages ("B..." up to a newline) of a kind among the bytes an ADC hub received.
 std::vector<std::string> adc_messages(const std::string& received, std::string_view start) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    for (std::size_t newline = received.find('\n'); newline != std::string::npos;
-         newline = received.find('\n', at)) {
-        const std::string message = received.substr(at, newline + 1 - at);
-        if (message.starts_with(start)) found.push_back(message);
-        at = newline + 1;
-    }
-    return found;
+    return test::messages_starting(received, start, "\n");
 }
 
 class AdcBridge : public ::testing::Test {
