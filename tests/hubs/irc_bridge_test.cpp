@@ -121,7 +121,9 @@ TEST_F(IrcBridge, ChatCrossesBothWaysAndAKickOfTheBotRejoins) {
     const std::string from_irc = "<bot> " + irc_hub.prefix.str() + ": <alice> caf\xE9 &#124; ok|";
     ASSERT_TRUE(nmdc.wait_for_received(0, from_irc)) << nmdc.received(0);
     server.send(0, ":alice!u@h PRIVMSG #chat :\x01" "ACTION waves\x01\r\n");
-    ASSERT_TRUE(nmdc.wait_for_received(0, "<alice> /me waves|")) << nmdc.received(0);
+    // An action is relayed as the bot's action.
+    ASSERT_TRUE(nmdc.wait_for_received(0, "<bot> /me " + irc_hub.prefix.str() + ": <alice> waves|"))
+        << nmdc.received(0);
 
     // A private message is shown, never relayed; a notice and a kick of a user are not chat.
     server.send(0, ":alice!u@h PRIVMSG bot :just for you\r\n:alice!u@h NOTICE #chat :notice\r\n"
