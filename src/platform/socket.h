@@ -1,5 +1,5 @@
 #pragma once
-// The Network of the running program: IPv4 TCP over POSIX sockets. Sockets are
+// The Network of the running program: IPv4 TCP over the system's sockets. Sockets are
 // non-blocking, so a connect waits in poll for at most the connect timeout and
 // no send or receive ever blocks a worker that holds a SendLock.
 
@@ -12,18 +12,18 @@
 
 namespace hw::platform {
 
-// Connections of every hub worker go through one PosixNetwork. A TLS
+// Connections of every hub worker go through one SystemNetwork. A TLS
 // connection's session is found by its handle (the socket); only the worker
 // that owns the connection reads or writes it, and the table's lock is held only
 // to find, add or remove a session. A plain connection may be sent on by any
 // thread (the sender keeps the sends apart).
-class PosixNetwork final : public Network {
+class SystemNetwork final : public Network {
 public:
     static constexpr int kConnectTimeoutMs = 30000;
 
-    explicit PosixNetwork(int connect_timeout_ms = kConnectTimeoutMs)
+    explicit SystemNetwork(int connect_timeout_ms = kConnectTimeoutMs)
         : connect_timeout_ms_(connect_timeout_ms) {}
-    ~PosixNetwork() override;
+    ~SystemNetwork() override;
 
     std::uint32_t resolve(const std::string& host) override;
     ConnectOutcome connect(const ConnectTarget& target) override;
@@ -35,7 +35,6 @@ public:
     void close(int socket) override;
 
 private:
-    ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port);
     // Runs the handshake on a connected socket and checks the key print; the
     // socket is closed on failure.
     ConnectOutcome start_tls(int socket, const ConnectTarget& target);

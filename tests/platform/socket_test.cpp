@@ -27,7 +27,7 @@ private:
     test::BoundLoopbackPort bound_;
 };
 
-TEST(PosixNetwork, Resolves) {
+TEST(SystemNetwork, Resolves) {
     struct Case {
         const char* host;
         std::uint32_t address;
@@ -40,16 +40,16 @@ TEST(PosixNetwork, Resolves) {
         {"", 0},
         {"name with spaces", 0},
     };
-    PosixNetwork network;
+    SystemNetwork network;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         EXPECT_EQ(network.resolve(c.host), c.address);
     }
 }
 
-TEST(PosixNetwork, ConnectsSendsAndReceives) {
+TEST(SystemNetwork, ConnectsSendsAndReceives) {
     test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
-    PosixNetwork network;
+    SystemNetwork network;
     WakeSignal wake;
     const ConnectOutcome outcome = network.connect({0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
@@ -86,8 +86,8 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     network.close(outcome.socket);
 }
 
-TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
-    PosixNetwork network(300);
+TEST(SystemNetwork, ConnectFailuresGiveTheirCodes) {
+    SystemNetwork network(300);
     test::BoundLoopbackPort unused;
     const ConnectOutcome refused = network.connect({0x7F000001, unused.port()});
     unused.release();

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "127.0.0.1"});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     EXPECT_EQ(outcome.certificate, digest_of(certificate));
@@ -70,7 +70,7 @@ TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
 // session or records still in the socket count as waiting.
 TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
@@ -111,7 +111,7 @@ TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
 
 TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     CertificateDigest another = digest_of(certificate);
     another[31] ^= 1;
     const struct {
@@ -140,7 +140,7 @@ TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
 
 TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::NeverHandshake);
-    PosixNetwork network(300);
+    SystemNetwork network(300);
     const auto start = std::chrono::steady_clock::now();
     const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
     EXPECT_EQ(outcome.socket, -1);
@@ -149,7 +149,7 @@ TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
 }
 
 TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
-    PosixNetwork network(5000);
+    SystemNetwork network(5000);
     const ConnectOutcome outcome = network.connect({kLoopback, hub.port(), true});
     EXPECT_EQ(outcome.socket, -1);
     EXPECT_EQ(outcome.error, tls_failure::kHandshakeFailed);
@@ -157,7 +157,7 @@ TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
 
 TEST_F(TlsConnection, APeerClosingInTheMiddleOfARecordEndsTheConnection) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::CloseInFirstRecord);
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
