@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/socket.h"
 #include "platform/socket_calls.h"
@@ -101,8 +102,7 @@ std::size_t waiting_bytes(int socket) {
 void close(int socket) { ::close(socket); }
 
 int poll(std::span<PollEntry> entries, int timeout_ms) {
-    pollfd polled[2];
-    if (entries.size() > std::size(polled)) return -1;
+    std::vector<pollfd> polled(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         polled[i] = pollfd{entries[i].socket,
                            static_cast<short>((entries[i].for_reading ? POLLIN : 0) | (entries[i].for_writing ? POLLOUT : 0)),
@@ -110,7 +110,7 @@ int poll(std::span<PollEntry> entries, int timeout_ms) {
     }
     int ready = 0;
     do {
-        ready = ::poll(polled, entries.size(), timeout_ms);
+        ready = ::poll(polled.data(), polled.size(), timeout_ms);
     } while (ready < 0 && errno == EINTR);
     for (std::size_t i = 0; i < entries.size() && ready > 0; ++i) {
         entries[i].readable = (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;

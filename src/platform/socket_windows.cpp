@@ -1,6 +1,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <climits>
+#include <vector>
+
 #include "platform/socket.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
@@ -106,15 +109,14 @@ std::size_t waiting_bytes(int socket) {
 void close(int socket) { ::closesocket(as_socket(socket)); }
 
 int poll(std::span<PollEntry> entries, int timeout_ms) {
-    WSAPOLLFD polled[2];
-    if (entries.size() > std::size(polled)) return -1;
+    std::vector<WSAPOLLFD> polled(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         polled[i] = WSAPOLLFD{as_socket(entries[i].socket),
                               static_cast<SHORT>((entries[i].for_reading ? POLLRDNORM : 0) |
                                                  (entries[i].for_writing ? POLLWRNORM : 0)),
                               0};
     }
-    const int ready = ::WSAPoll(polled, static_cast<ULONG>(entries.size()), timeout_ms);
+    const int ready = ::WSAPoll(polled.data(), static_cast<ULONG>(entries.size()), timeout_ms);
     for (std::size_t i = 0; i < entries.size() && ready > 0; ++i) {
         entries[i].readable = (polled[i].revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
         entries[i].writable = (polled[i].revents & POLLWRNORM) != 0;
