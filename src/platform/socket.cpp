@@ -5,9 +5,24 @@
 
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
+#include "platform/system_sockets.h"
 #include "platform/wake_signal.h"
 
 namespace hw::platform {
+
+std::uint32_t socket_calls::look_up(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* answer = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr) return 0;
+    std::uint32_t address = 0;
+    if (answer->ai_family == AF_INET && answer->ai_addr != nullptr) {
+        address = ntohl(reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
+    }
+    ::freeaddrinfo(answer);
+    return address;
+}
 
 std::uint32_t SystemNetwork::resolve(const std::string& host) {
     std::uint32_t address = 0;

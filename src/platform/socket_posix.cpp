@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,20 +22,6 @@ bool parse_dotted(const std::string& host, std::uint32_t& address) {
     if (::inet_aton(host.c_str(), &dotted) == 0) return false;
     address = ntohl(dotted.s_addr);
     return true;
-}
-
-std::uint32_t look_up(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answer = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr) return 0;
-    std::uint32_t address = 0;
-    if (answer->ai_family == AF_INET && answer->ai_addr != nullptr) {
-        address = ntohl(reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
-    }
-    ::freeaddrinfo(answer);
-    return address;
 }
 
 ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeout_ms) {

@@ -31,21 +31,6 @@ bool parse_dotted(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
-std::uint32_t look_up(const std::string& host) {
-    if (!kWinsockStarted) return 0;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answer = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr) return 0;
-    std::uint32_t address = 0;
-    if (answer->ai_family == AF_INET && answer->ai_addr != nullptr) {
-        address = ntohl(reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
-    }
-    ::freeaddrinfo(answer);
-    return address;
-}
-
 ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeout_ms) {
     if (!kWinsockStarted) return {-1, winsock::kNetworkDown};
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);

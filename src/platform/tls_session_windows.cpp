@@ -84,13 +84,16 @@ struct TlsSession::State {
         return true;
     }
 
-    // Receives more bytes into `incoming`: 1 when some came, 0 when none waits, -1 on an error or close.
+    static constexpr int kClosed = -2;
+    // Receives more bytes into `incoming`: 1 when some came, 0 when none waits,
+    // kClosed when the hub closed the connection, -1 on an error.
     int receive_more() {
         const std::size_t had = incoming.size();
         incoming.resize(had + kReadChunk);
         const long n = socket_calls::receive(socket, incoming.data() + had, kReadChunk);
         incoming.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n > 0) return 1;
+        if (n == 0) return kClosed;
         return n == Network::kWouldBlock ? 0 : -1;
     }
 
@@ -259,7 +262,9 @@ long TlsSession::read(char* into, std::size_t room) {
         }
         if (s.decrypted.empty() && !s.peer_closed && s.established) {
             const int got = s.receive_more();
-            if (got < 0) return got == -1 && s.incoming.empty() ? 0 : Network::kFailed;
+            // A hub that closes between records ends the connection; one that
+            // closes inside a record, or a reset, is an error.
+            if (got < 0) return got == State::kClosed && s.incoming.empty() ? 0 : Network::kFailed;
             if (!s.decrypt()) {
                 s.failed = true;
                 return Network::kFailed;
@@ -306,7 +311,8 @@ long TlsSession::write(const char* bytes, std::size_t length) {
     return static_cast<long>(part);
 }
 
-std::size_t TlsSession::buffered() const { return state_->decrypted.size() + (state_->incoming.empty() ? 0 : 1); }
+// What `incoming` keeps after a read is part of a record: it waits for the socket.
+std::size_t TlsSession::buffered() const { return state_->decrypted.size(); }
 
 void TlsSession::shut_down() {
     State& s = *state_;
