@@ -16,6 +16,7 @@
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
 #include "hubs/hub_workers.h"
+#include "hubs/hub_address.h"
 #include "hubs/status_line.h"
 
 namespace hw {
@@ -195,7 +196,7 @@ Reply RequestHandler::list_hubs(const Request& r) {
     state_.hubs.for_each([&](Hub& hub) {
         const HubSettings& s = hub.settings;
         const std::uint32_t flags = s.flags.load();
-        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        const std::string status = status_line_of(hub);
         const std::string encoding(encoding_info(hub_text_encoding(s)).name);
         json entry = {{"alias", utf8(s.alias.str())},
                       {"address", utf8(s.address.str())},
@@ -256,22 +257,40 @@ void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, co
     if ((change.clear_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, false);
 }
 
+// A typed address as the settings hold it, with what keeps it from being one
+// the bridge can connect to.
+std::string typed_address(const std::string& typed, std::vector<std::string>& problems) {
+    const std::size_t before = problems.size();
+    std::string address = field_bytes(typed, "address", decltype(HubSettings::address)::max_length, problems);
+    if (typed.empty()) {
+        problems.push_back("address is empty");
+    } else if (problems.size() == before) {
+        if (const std::string problem = address_problem(address); !problem.empty()) problems.push_back(problem);
+    }
+    return address;
+}
+
+// A failure when another hub than `changed` has that address.
+std::optional<Reply> address_taken(const GlobalState& state, const std::string& address, const std::string& typed,
+                                   const Hub* changed) {
+    const Hub* existing = find_hub_by_address(state, address);
+    if (existing == nullptr || existing == changed) return std::nullopt;
+    return failure("the hub '" + utf8(existing->settings.alias.str()) + "' has the address '" + typed +
+                   "' already; change it with 'hubweaver hubs set'");
+}
+
 }  // namespace
 
 Reply RequestHandler::add_hub(const Request& r) {
     std::vector<std::string> problems;
-    const std::string address =
-        field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
-    if (r.hub.empty()) problems.push_back("address is empty");
+    const std::string address = typed_address(r.hub, problems);
     HubEditorFields fields = default_editor_fields();
     apply_change(r.change, address, fields, problems);
     std::string alias;
     if (r.change.alias)
         alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
     if (!problems.empty()) return problems_reply(problems);
-    if (const Hub* existing = find_hub_by_address(state_, address))
-        return failure("the hub '" + utf8(existing->settings.alias.str()) + "' has the address '" + r.hub +
-                       "' already; change it with 'hubweaver hubs set'");
+    if (std::optional<Reply> taken = address_taken(state_, address, r.hub, nullptr)) return *taken;
 
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return failure("no memory for another hub");
@@ -290,15 +309,27 @@ Reply RequestHandler::set_hub(const Request& r) {
     Hub* hub = named_hub(r.hub, reply);
     if (hub == nullptr) return reply;
     std::vector<std::string> problems;
+    const std::string address =
+        r.change.address ? typed_address(*r.change.address, problems) : hub->settings.address.str();
     HubEditorFields fields = editor_fields_of(*hub);
-    apply_change(r.change, hub->settings.address.str(), fields, problems);
+    apply_change(r.change, address, fields, problems);
     std::string alias;
     if (r.change.alias)
         alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
     if (!problems.empty()) return problems_reply(problems);
+    if (r.change.address) {
+        if (std::optional<Reply> taken = address_taken(state_, address, *r.change.address, hub)) return *taken;
+        // The worker reads the address at each connect attempt.
+        hub->settings.address.assign(address);
+    }
     store_hub_fields(state_, *hub, fields);
     apply_list_change(state_, *hub, r.change, alias, fields.encoding);
-    return saved(Reply{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}}, true, false);
+    Reply changed{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}};
+    if (r.change.address && has_open_connection(hub->load_state()))
+        changed.out +=
+            "its connection stays on the old address until it reconnects ('hubweaver hubs disconnect', then "
+            "'connect')\n";
+    return saved(std::move(changed), true, false);
 }
 
 Reply RequestHandler::remove_hub(const Request& r) {
@@ -443,7 +474,7 @@ Reply RequestHandler::status(const Request& r) {
         {"ALIAS", "ADDRESS", "STATUS", "QUEUED", "RELAYED", "DROPPED"}};
     std::size_t count = 0;
     state_.hubs.for_each([&](Hub& hub) {
-        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        const std::string status = status_line_of(hub);
         const std::uint32_t queued = queued_bytes(hub);
         const std::uint32_t relayed = hub.lines_relayed.load();
         const std::uint32_t dropped = hub.lines_dropped.load();

@@ -105,6 +105,20 @@ HubAddress parse_hub_address(std::string_view address) {
     return parsed;
 }
 
+std::string address_problem(std::string_view address) {
+    HubAddress parsed = parse_hub_address(address);
+    if (!parsed.error.empty()) return std::move(parsed.error);
+    if (parsed.host.empty()) return "The address has no host";
+    if (parsed.port == 0) return "The address's port is 0";
+    const auto host_byte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    };
+    if (!std::all_of(parsed.host.begin(), parsed.host.end(), host_byte))
+        return "The address's host may hold only letters, digits, '.', '-' and '_'";
+    return {};
+}
+
 bool is_adc_address(std::string_view address) {
     address = up_to_nul(address);
     std::size_t pos = 0;

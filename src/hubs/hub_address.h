@@ -31,6 +31,10 @@ struct HubAddress {
 };
 
 HubAddress parse_hub_address(std::string_view address);
+// Why an address cannot be connected to (the problem parse_hub_address found,
+// no host, or a host with a byte no host name holds), or empty. Every address
+// the bridge takes from outside is checked with it: typed ones and redirects.
+std::string address_problem(std::string_view address);
 // Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
 bool is_adc_address(std::string_view address);
 

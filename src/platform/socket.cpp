@@ -1,7 +1,7 @@
 #include "platform/socket.h"
 
-#include <chrono>
 #include <mutex>
+#include <span>
 
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
@@ -36,54 +36,92 @@ bool is_dotted_address(const std::string& host) {
     return socket_calls::parse_dotted(host, address);
 }
 
-// Waits for the socket to become readable or writable; false when the time ran out.
-bool wait_for_socket(int socket, bool for_writing, std::chrono::steady_clock::time_point deadline) {
-    while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        socket_calls::PollEntry entry{socket, !for_writing, for_writing};
-        const int ready = socket_calls::poll(std::span(&entry, 1), static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready < 0) return false;
-    }
+ConnectStep waiting(int socket, ConnectWait wait, bool handshaking) {
+    return ConnectStep{wait, handshaking, ConnectOutcome{socket}};
 }
 
 }  // namespace
 
 SystemNetwork::~SystemNetwork() = default;
 
-ConnectOutcome SystemNetwork::connect(const ConnectTarget& target) {
-    const ConnectOutcome tcp = socket_calls::connect_tcp(target.address, target.port, connect_timeout_ms_);
-    if (tcp.socket < 0 || !target.tls) return tcp;
-    return start_tls(tcp.socket, target);
+ConnectStep SystemNetwork::start_connect(const ConnectTarget& target) {
+    bool in_progress = false;
+    std::uint32_t error = 0;
+    const int fd = socket_calls::start_tcp(target.address, target.port, in_progress, error);
+    if (fd < 0) return ConnectStep{ConnectWait::None, false, ConnectOutcome{-1, error}};
+    {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.insert_or_assign(fd, Attempt{target});
+    }
+    return in_progress ? waiting(fd, ConnectWait::Writable, false) : connected(fd, target);
 }
 
-ConnectOutcome SystemNetwork::start_tls(int socket, const ConnectTarget& target) {
-    auto session = std::make_unique<TlsSession>(tls_context_, socket,
-                                                is_dotted_address(target.server_name) ? std::string() : target.server_name);
-    // A hub that never finishes the handshake is given up like a hanging connect.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms_);
-    std::uint32_t error = 0;
-    while (error == 0) {
-        const TlsSession::Step step = session->handshake();
-        if (step == TlsSession::Step::Done) break;
-        if (step == TlsSession::Step::Failed) {
-            error = tls_failure::kHandshakeFailed;
-        } else if (!wait_for_socket(socket, step == TlsSession::Step::WantWrite, deadline)) {
-            error = winsock::kTimedOut;
+ConnectStep SystemNetwork::continue_connect(int socket) {
+    Attempt attempt{ConnectTarget{0, 0}};
+    TlsSession* session = nullptr;
+    {
+        std::shared_lock guard(sessions_lock_);
+        const auto found = attempts_.find(socket);
+        if (found == attempts_.end()) {
+            return ConnectStep{ConnectWait::None, false, ConnectOutcome{-1, winsock::kNotASocket}};
         }
+        attempt = found->second;
+        if (attempt.handshaking) session = sessions_.at(socket).get();
     }
-    ConnectOutcome outcome{socket, 0, error == 0 ? session->peer_certificate_digest() : std::nullopt};
-    if (error == 0 && !outcome.certificate) error = tls_failure::kHandshakeFailed;
-    if (error == 0 && target.pinned && *target.pinned != *outcome.certificate) error = tls_failure::kKeyPrintMismatch;
-    if (error != 0) {
-        session.reset();
-        socket_calls::close(socket);
-        return {-1, error, outcome.certificate};
+    if (session != nullptr) return handshake_step(socket, *session, attempt.target);
+    if (!socket_calls::connect_finished(socket)) return waiting(socket, ConnectWait::Writable, false);
+    if (const std::uint32_t error = socket_calls::connect_error(socket); error != 0)
+        return fail(socket, ConnectOutcome{-1, error});
+    return connected(socket, attempt.target);
+}
+
+ConnectStep SystemNetwork::connected(int socket, const ConnectTarget& target) {
+    if (!target.tls) {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.erase(socket);
+        return ConnectStep{ConnectWait::None, false, ConnectOutcome{socket}};
+    }
+    auto made = std::make_unique<TlsSession>(tls_context_, socket,
+                                             is_dotted_address(target.server_name) ? std::string() : target.server_name);
+    TlsSession& session = *made;
+    {
+        std::unique_lock guard(sessions_lock_);
+        sessions_[socket] = std::move(made);
+        attempts_.at(socket).handshaking = true;
+    }
+    return handshake_step(socket, session, target);
+}
+
+ConnectStep SystemNetwork::handshake_step(int socket, TlsSession& session, const ConnectTarget& target) {
+    switch (session.handshake()) {
+        case TlsSession::Step::WantRead:
+            return waiting(socket, ConnectWait::Readable, true);
+        case TlsSession::Step::WantWrite:
+            return waiting(socket, ConnectWait::Writable, true);
+        case TlsSession::Step::Failed:
+            return fail(socket, ConnectOutcome{-1, tls_failure::kHandshakeFailed, std::nullopt, session.failure_reason()});
+        case TlsSession::Step::Done:
+            break;
+    }
+    const std::optional<CertificateDigest> digest = session.peer_certificate_digest();
+    if (!digest) return fail(socket, ConnectOutcome{-1, tls_failure::kHandshakeFailed, std::nullopt, "the hub showed no certificate"});
+    if (target.pinned && *target.pinned != *digest) {
+        return fail(socket, ConnectOutcome{-1, tls_failure::kKeyPrintMismatch, digest});
     }
     std::unique_lock guard(sessions_lock_);
-    sessions_[socket] = std::move(session);
-    return outcome;
+    attempts_.erase(socket);
+    return ConnectStep{ConnectWait::None, false, ConnectOutcome{socket, 0, digest}};
+}
+
+ConnectStep SystemNetwork::fail(int socket, ConnectOutcome outcome) {
+    {
+        std::unique_lock guard(sessions_lock_);
+        attempts_.erase(socket);
+        sessions_.erase(socket);
+    }
+    socket_calls::close(socket);
+    outcome.socket = -1;
+    return ConnectStep{ConnectWait::None, false, std::move(outcome)};
 }
 
 TlsSession* SystemNetwork::session_of(int socket) const {
@@ -116,20 +154,24 @@ Readiness SystemNetwork::wait(int socket, bool for_writing, WakeSignal& wake, in
     if (session != nullptr && session->buffered() > 0) timeout_ms = 0;
     // A read that waits for the socket to take bytes goes on once it is writable.
     const bool read_wants_write = session != nullptr && session->wants_write();
+    // A write that waits for the hub's bytes goes on once the socket is readable.
+    const bool write_wants_read = for_writing && session != nullptr && session->write_wants_read();
+    const bool poll_writable = (for_writing && !write_wants_read) || read_wants_write;
     socket_calls::PollEntry entries[2];
     std::size_t count = 0;
     const int wake_socket = wake.open_fd();
     const std::size_t socket_entry = count;
-    if (socket >= 0) entries[count++] = {socket, true, for_writing || read_wants_write};
+    if (socket >= 0) entries[count++] = {socket, true, poll_writable};
     const std::size_t wake_entry = count;
     if (wake_socket >= 0) entries[count++] = {wake_socket, true, false};
     Readiness readiness;
     readiness.readable = session != nullptr && session->buffered() > 0;
     if (socket_calls::poll(std::span(entries, count), timeout_ms) <= 0) return readiness;
     if (socket >= 0) {
+        // An error or hang-up reads as readable: the receive then reports it.
         const socket_calls::PollEntry& entry = entries[socket_entry];
         readiness.readable = readiness.readable || entry.readable || (read_wants_write && entry.writable);
-        readiness.writable = for_writing && entry.writable;
+        readiness.writable = for_writing && (write_wants_read ? entry.readable : entry.writable);
     }
     if (wake_socket >= 0) readiness.woken = entries[wake_entry].readable;
     return readiness;
@@ -138,17 +180,21 @@ Readiness SystemNetwork::wait(int socket, bool for_writing, WakeSignal& wake, in
 void SystemNetwork::close(int socket) {
     if (socket < 0) return;
     std::unique_ptr<TlsSession> session;
+    bool finished = true;
     {
         std::unique_lock guard(sessions_lock_);
+        finished = attempts_.erase(socket) == 0;
         const auto found = sessions_.find(socket);
         if (found != sessions_.end()) {
             session = std::move(found->second);
             sessions_.erase(found);
         }
     }
-    if (session) session->shut_down();
+    // A handshake that never finished has no session to close.
+    if (session && finished) session->shut_down();
     session.reset();
     socket_calls::close(socket);
 }
+
 
 }  // namespace hw::platform

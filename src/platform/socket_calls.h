@@ -17,8 +17,13 @@ namespace hw::platform::socket_calls {
 bool parse_dotted(const std::string& host, std::uint32_t& address);
 // The first IPv4 address of a name, 0 when there is none.
 std::uint32_t look_up(const std::string& host);
-// A non-blocking TCP connection, waiting at most timeout_ms for it.
-ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeout_ms);
+// Starts a non-blocking TCP connection: the socket, with `in_progress` when the
+// connect goes on; -1 with `error` when it failed at once.
+int start_tcp(std::uint32_t address, std::uint16_t port, bool& in_progress, std::uint32_t& error);
+// Whether a connect in progress has finished, one way or the other, without waiting.
+bool connect_finished(int socket);
+// How a finished connect went: 0, or the error code.
+std::uint32_t connect_error(int socket);
 // As Network::receive and Network::send on a plain socket.
 long receive(int socket, char* into, std::size_t room);
 long send(int socket, const char* bytes, std::size_t length);

@@ -24,9 +24,12 @@ bool parse_dotted(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
-ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeout_ms) {
+int start_tcp(std::uint32_t address, std::uint16_t port, bool& in_progress, std::uint32_t& error) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return {-1, winsock_code(errno)};
+    if (fd < 0) {
+        error = winsock_code(errno);
+        return -1;
+    }
     // Every command the bot sends is one small write that should leave at once,
     // not wait for the hub to acknowledge the one before.
     const int no_delay = 1;
@@ -35,28 +38,30 @@ ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeou
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(address);
-    int error = 0;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) error = errno;
-    if (error == EINPROGRESS) {
-        pollfd entry{fd, POLLOUT, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&entry, 1, timeout_ms);
-        } while (ready < 0 && errno == EINTR);
-        socklen_t size = sizeof error;
-        if (ready == 0) {
-            error = ETIMEDOUT;
-        } else if (ready < 0) {
-            error = errno;
-        } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-            error = errno;
-        }
-    }
-    if (error != 0) {
+    const int failed = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ? 0 : errno;
+    if (failed != 0 && failed != EINPROGRESS) {
         ::close(fd);
-        return {-1, winsock_code(error)};
+        error = winsock_code(failed);
+        return -1;
     }
-    return {fd, 0};
+    in_progress = failed == EINPROGRESS;
+    return fd;
+}
+
+bool connect_finished(int socket) {
+    pollfd entry{socket, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;  // an error shows too, and connect_error then names it
+}
+
+std::uint32_t connect_error(int socket) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    return error == 0 ? 0 : winsock_code(error);
 }
 
 long receive(int socket, char* into, std::size_t room) {

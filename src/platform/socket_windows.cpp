@@ -31,10 +31,16 @@ bool parse_dotted(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
-ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeout_ms) {
-    if (!kWinsockStarted) return {-1, winsock::kNetworkDown};
+int start_tcp(std::uint32_t address, std::uint16_t port, bool& in_progress, std::uint32_t& error) {
+    if (!kWinsockStarted) {
+        error = winsock::kNetworkDown;
+        return -1;
+    }
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) return {-1, winsock_code(::WSAGetLastError())};
+    if (s == INVALID_SOCKET) {
+        error = winsock_code(::WSAGetLastError());
+        return -1;
+    }
     u_long non_blocking = 1;
     ::ioctlsocket(s, FIONBIO, &non_blocking);
     // Every command the bot sends is one small write that should leave at once.
@@ -44,33 +50,35 @@ ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port, int timeou
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(address);
-    int error = 0;
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) error = ::WSAGetLastError();
-    if (error == WSAEWOULDBLOCK) {
-        // select, not WSAPoll: older Windows 10 releases never report a refused
-        // connection to WSAPoll.
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-        const int ready = ::select(0, nullptr, &writable, &failed, &wait);
-        int size = sizeof error;
-        if (ready == 0) {
-            error = WSAETIMEDOUT;
-        } else if (ready < 0) {
-            error = ::WSAGetLastError();
-        } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
-            error = ::WSAGetLastError();
-        }
-    }
-    if (error != 0) {
+    const int failed = ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ? 0 : ::WSAGetLastError();
+    if (failed != 0 && failed != WSAEWOULDBLOCK) {
         ::closesocket(s);
-        return {-1, winsock_code(error)};
+        error = winsock_code(failed);
+        return -1;
     }
-    return {static_cast<int>(s), 0};
+    in_progress = failed == WSAEWOULDBLOCK;
+    return static_cast<int>(s);
+}
+
+bool connect_finished(int socket) {
+    // select, not WSAPoll: older Windows 10 releases never report a refused
+    // connection to WSAPoll.
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(as_socket(socket), &writable);
+    FD_SET(as_socket(socket), &failed);
+    timeval now{0, 0};
+    return ::select(0, nullptr, &writable, &failed, &now) != 0;
+}
+
+std::uint32_t connect_error(int socket) {
+    int error = 0;
+    int size = sizeof error;
+    if (::getsockopt(as_socket(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
+        error = ::WSAGetLastError();
+    return error == 0 ? 0 : winsock_code(error);
 }
 
 long receive(int socket, char* into, std::size_t room) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <span>
 
 #include "platform/network.h"
@@ -62,6 +64,25 @@ BIO_METHOD* socket_method() {
     return method;
 }
 
+// Why a handshake failed, from OpenSSL's error queue, the certificate check or
+// the socket; OpenSSL's texts are its own fixed words, never the hub's bytes.
+std::string handshake_failure_reason(const SSL* ssl, int ssl_error, int socket_error) {
+    const unsigned long queued = ERR_peek_last_error();
+    if (ssl_error == SSL_ERROR_SSL && queued != 0) {
+        if (ERR_GET_REASON(queued) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
+            return std::string("certificate check failed: ") +
+                   X509_verify_cert_error_string(SSL_get_verify_result(ssl));
+        }
+        if (const char* reason = ERR_reason_error_string(queued)) return reason;
+        return "error " + std::to_string(queued) + " from OpenSSL";
+    }
+    if (ssl_error == SSL_ERROR_SYSCALL && socket_error != 0) return std::strerror(socket_error);
+    if (ssl_error == SSL_ERROR_SYSCALL || ssl_error == SSL_ERROR_ZERO_RETURN) {
+        return "the hub closed the connection during the handshake";
+    }
+    return "OpenSSL gave up (error " + std::to_string(ssl_error) + ")";
+}
+
 }  // namespace
 
 struct TlsContext::State {
@@ -80,7 +101,8 @@ TlsContext::TlsContext() : state_(std::make_unique<State>()) {
     if (made == nullptr) return;
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
     SSL_CTX_set_verify(made, SSL_VERIFY_NONE, nullptr);
-    // The key print is checked once, after the handshake: a renegotiation must not bring another certificate.
+    // The key print is checked once, after the handshake: a renegotiation could
+    // bring another certificate behind it, so the hub may not start one.
     SSL_CTX_set_options(made, SSL_OP_NO_RENEGOTIATION);
     // A send may take part of the queue, and the queue moves down between sends.
     SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -110,16 +132,22 @@ TlsSession::~TlsSession() = default;
 
 TlsSession::Step TlsSession::handshake() {
     SSL* const ssl = state_->ssl;
-    if (ssl == nullptr) return Step::Failed;
+    if (ssl == nullptr) {
+        failure_reason_ = "OpenSSL could not set up a TLS session";
+        return Step::Failed;
+    }
     ERR_clear_error();
+    errno = 0;
     const int result = SSL_do_handshake(ssl);
     if (result == 1) return Step::Done;
-    switch (SSL_get_error(ssl, result)) {
+    const int error = SSL_get_error(ssl, result);
+    switch (error) {
         case SSL_ERROR_WANT_READ:
             return Step::WantRead;
         case SSL_ERROR_WANT_WRITE:
             return Step::WantWrite;
         default:
+            failure_reason_ = handshake_failure_reason(ssl, error, errno);
             return Step::Failed;
     }
 }
@@ -164,12 +192,14 @@ long TlsSession::write(const char* bytes, std::size_t length) {
     ERR_clear_error();
     const int n = SSL_write(ssl, bytes, clamp_length(length));
     wants_write_ = false;
+    write_wants_read_ = false;
     if (n > 0) return n;
     switch (SSL_get_error(ssl, n)) {
         case SSL_ERROR_WANT_WRITE:
             wants_write_ = true;
             return 0;
         case SSL_ERROR_WANT_READ:
+            write_wants_read_ = true;
             return 0;
         default:
             return Network::kFailed;

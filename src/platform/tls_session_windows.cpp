@@ -68,6 +68,7 @@ struct TlsSession::State {
     std::string decrypted;       // plain text not yet read
     SecPkgContext_StreamSizes sizes{};
     std::optional<CertificateDigest> certificate;  // checked at the first handshake
+    std::string why;                               // what made the handshake fail
 
     ~State() {
         if (have_context) ::DeleteSecurityContext(&context);
@@ -128,16 +129,24 @@ struct TlsSession::State {
         }
         if (!have_context && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) have_context = true;
         if (status == SEC_E_INCOMPLETE_MESSAGE) return TlsSession::Step::WantRead;
-        if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) return TlsSession::Step::Failed;
+        if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
+            why = "Schannel refused the handshake: " + system_error_text(static_cast<unsigned long>(status));
+            return TlsSession::Step::Failed;
+        }
         // What Schannel did not take belongs to the next round (or is the first record).
         const bool extra = in_buffers[1].BufferType == SECBUFFER_EXTRA && in_buffers[1].cbBuffer <= incoming.size();
         incoming.erase(incoming.begin(), incoming.end() - (extra ? in_buffers[1].cbBuffer : 0));
         if (status == SEC_I_CONTINUE_NEEDED) return incoming.empty() ? TlsSession::Step::WantRead : step();
-        if (::QueryContextAttributesW(&context, SECPKG_ATTR_STREAM_SIZES, &sizes) != SEC_E_OK)
+        if (::QueryContextAttributesW(&context, SECPKG_ATTR_STREAM_SIZES, &sizes) != SEC_E_OK) {
+            why = "Schannel gave no record sizes";
             return TlsSession::Step::Failed;
+        }
         // A later handshake must bring the certificate the first one showed.
         const std::optional<CertificateDigest> now = remote_certificate();
-        if (!now || (certificate && *certificate != *now)) return TlsSession::Step::Failed;
+        if (!now || (certificate && *certificate != *now)) {
+            why = now ? "the hub showed another certificate in a later handshake" : "the hub showed no certificate";
+            return TlsSession::Step::Failed;
+        }
         certificate = now;
         established = true;
         return TlsSession::Step::Done;
@@ -147,13 +156,18 @@ struct TlsSession::State {
     TlsSession::Step handshake() {
         if (failed) return TlsSession::Step::Failed;
         while (true) {
-            if (!flush()) return fail();
+            if (!flush()) {
+                why = "the connection failed during the handshake";
+                return fail();
+            }
             if (!outgoing.empty()) return TlsSession::Step::WantWrite;
             if (established) return TlsSession::Step::Done;
             const TlsSession::Step result = have_context && incoming.empty() ? TlsSession::Step::WantRead : step();
             if (result == TlsSession::Step::Failed) return fail();
             if (result == TlsSession::Step::WantRead && outgoing.empty()) {
                 const int got = receive_more();
+                if (got == kClosed) why = "the hub closed the connection during the handshake";
+                if (got == -1) why = "the connection failed during the handshake";
                 if (got < 0) return fail();
                 if (got == 0) return TlsSession::Step::WantRead;
             }
@@ -238,7 +252,13 @@ TlsSession::TlsSession(const TlsContext& context, int socket, const std::string&
 
 TlsSession::~TlsSession() = default;
 
-TlsSession::Step TlsSession::handshake() { return state_->handshake(); }
+TlsSession::Step TlsSession::handshake() {
+    const Step step = state_->handshake();
+    if (step == Step::Failed) {
+        failure_reason_ = state_->why.empty() ? std::string("Schannel could not set up a TLS session") : state_->why;
+    }
+    return step;
+}
 
 std::optional<CertificateDigest> TlsSession::peer_certificate_digest() const {
     return state_->established ? state_->certificate : std::nullopt;

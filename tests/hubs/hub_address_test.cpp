@@ -82,5 +82,31 @@ TEST(HubAddress, ParsesEveryForm) {
     }
 }
 
+// Addresses typed by a user or sent by a hub in a redirect.
+TEST(HubAddress, ProblemsOfAnAddressFromOutside) {
+    const struct {
+        std::string address;
+        std::string problem;
+    } cases[] = {
+        {"hub.example", ""},
+        {"dchub://10.0.0.5:4111", ""},
+        {"nmdcs://hub.example:411/?kp=SHA256/ABC", ""},
+        {"adcs://hub_1.example:1511", ""},
+        {"adc://hub.example", kNoPort},
+        {"adc://hub.example:70000", kPortTooHigh},
+        {"dchub://", "The address has no host"},
+        {"  :411", "The address has no host"},
+        {"hub.example:", "The address's port is 0"},
+        {"hub example:411", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"hub\x1b[2J.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"hub|$Lock.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"h\xC3\xBC" "b.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(address_problem(c.address), c.problem);
+    }
+}
+
 }  // namespace
 }  // namespace hw
