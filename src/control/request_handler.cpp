@@ -15,6 +15,7 @@
 #include "core/send_buffer.h"
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
+#include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
 #include "hubs/hub_address.h"
 #include "hubs/status_line.h"
@@ -285,6 +286,8 @@ Reply RequestHandler::add_hub(const Request& r) {
     std::vector<std::string> problems;
     const std::string address = typed_address(r.hub, problems);
     HubEditorFields fields = default_editor_fields();
+    // An IRC channel's text is UTF-8 unless another encoding is named.
+    if (is_irc_address(address)) fields.encoding = HubEncoding::Utf8;
     apply_change(r.change, address, fields, problems);
     std::string alias;
     if (r.change.alias)

@@ -348,8 +348,13 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
               std::vector<std::string>& problems) {
     TableReader reader(table, "[[hub]] " + std::to_string(number), problems);
     reader.text("address", s.address, true);
-    if (s.address.empty() && reader.find("address") != nullptr)
-        reader.problem(*reader.find("address"), "address is empty");
+    if (const toml::node* address = reader.find("address"); address != nullptr) {
+        // An address that names no kind of hub's place: an ADC one without a port, an IRC one without a channel.
+        if (s.address.empty())
+            reader.problem(*address, "address is empty");
+        else if (const std::string error = parse_hub_address(s.address.str()).error; !error.empty())
+            reader.problem(*address, error);
+    }
     reader.text("alias", s.alias);
     if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
     reader.text("hub-name", s.hub_name);
@@ -377,8 +382,11 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
         (kept & named) != 0)
         reader.problem(*reader.find("kept-flag-bits"), "kept-flag-bits must leave the named bits clear");
     s.flags.store(flags | (kept & ~named));
-    // An ADC hub's text is UTF-8, whether the file says so or not.
-    if (is_adc_address(s.address.str())) set_hub_encoding(s, HubEncoding::Utf8);
+    // An ADC hub's text is UTF-8, whether the file says so or not; an IRC
+    // channel's is UTF-8 unless the file names another.
+    const HubProtocol protocol = hub_protocol_of(s.address.str());
+    if (protocol == HubProtocol::Adc || (protocol == HubProtocol::Irc && reader.find("encoding") == nullptr))
+        set_hub_encoding(s, HubEncoding::Utf8);
     reader.lines("ignored-nicks", s.ignored_nicks);
     reader.lines("forbidden-words", s.forbidden_words);
 }

@@ -94,6 +94,9 @@ TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {
         {"[[hub]]\naddress = 'a'\nencoding = 'uTf-8'\nget = true\n", 0x0100u | hub_flag::kGet},
         {"[[hub]]\naddress = 'adc://h:5'\nget = true\n", 0x0100u | hub_flag::kGet},
         {"[[hub]]\naddress = 'adcs://h:5'\nget = true\nkept-flag-bits = 512\n", 0x0100u | hub_flag::kGet},
+        {"[[hub]]\naddress = 'irc://h/#c'\nget = true\n", 0x0100u | hub_flag::kGet},  // UTF-8 unless named
+        {"[[hub]]\naddress = 'ircs://h/#c?key=k'\nencoding = 'windows-1251'\nget = true\n",
+         0x0200u | hub_flag::kGet},
     };
     for (const auto& c : imports) {
         ImportedSettings imported;
@@ -173,6 +176,9 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
         {"[[hub]]\naddress = 'a'\nencoding = 'utf-8'\nkept-flag-bits = 256\n",
          {"line 4: kept-flag-bits must leave the named bits clear"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
+        {"[[hub]]\naddress = 'irc://h:6667'\n",
+         {"line 2: The address names no channel: write irc://host[:port]/#channel"}},
+        {"[[hub]]\naddress = 'adc://h'\n", {"line 2: The address has no port: ADC hubs have no default one"}},
         {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
     };
     for (const auto& c : cases) {
