@@ -204,8 +204,11 @@ void Session::take_quit(const Message& message, SessionOutput& out) {
     if (sid == own_sid_) {
         // The hub removes the bot: with a time before it may return (-1: never), that is a ban.
         const std::optional<std::string_view> time_left = message.find("TL");
+        const std::optional<std::string_view> redirect = message.find("RD");
         if (time_left && *time_left != "0") {
             out.events.push_back(BanEvent{reason});
+        } else if (redirect && !redirect->empty()) {
+            out.events.push_back(RedirectEvent{std::string(*redirect), reason});
         } else {
             out.events.push_back(DropEvent{reason});
         }

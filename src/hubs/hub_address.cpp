@@ -150,6 +150,18 @@ HubAddress parse_hub_address(std::string_view address) {
     return parsed;
 }
 
+std::string_view protocol_name(HubProtocol protocol) {
+    switch (protocol) {
+        case HubProtocol::Nmdc:
+            return "NMDC";
+        case HubProtocol::Adc:
+            return "ADC";
+        case HubProtocol::Irc:
+            return "IRC";
+    }
+    return "NMDC";
+}
+
 std::string address_problem(std::string_view address) {
     HubAddress parsed = parse_hub_address(address);
     if (!parsed.error.empty()) return std::move(parsed.error);

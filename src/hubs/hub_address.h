@@ -26,6 +26,9 @@ inline constexpr std::uint16_t kDefaultIrcTlsPort = 6697;
 
 enum class HubProtocol { Nmdc, Adc, Irc };
 
+// "NMDC", "ADC" or "IRC".
+std::string_view protocol_name(HubProtocol protocol);
+
 struct HubAddress {
     std::string host;
     std::uint16_t port = kDefaultHubPort;

@@ -44,6 +44,8 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
     hub_.echo_depth.store(0);
     hub_.echo_strikes.store(0);
     hub_.relay_sum.store(0);
+    hub_.redirected_to.assign({});
+    hub_.redirect_request.assign({});
 }
 
 WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
@@ -56,9 +58,12 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
             if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
             return connect_attempt();
         }
-        case WorkerCommand::Drop:
+        case WorkerCommand::Drop: {
+            const std::string redirect = redirect_to_follow();
             end_connection(hub_state::kNotConnected, kDisconnected);
+            if (!redirect.empty()) follow_redirect(redirect);
             return WorkerPass{};
+        }
         case WorkerCommand::Wait:
             return wait_step();
         case WorkerCommand::Run:
@@ -112,7 +117,8 @@ std::uint32_t HubWorker::reconnect_countdown() const {
 }
 
 WorkerPass HubWorker::connect_attempt() {
-    const HubAddress address = parse_hub_address(hub_.settings.address.str());
+    const HubAddress address =
+        parse_hub_address(redirect_address_.empty() ? hub_.settings.address.str() : redirect_address_);
     if (!address.error.empty()) return fail_attempt(hub_state::kResolveError, address.error);
     // An ADC hub's text is UTF-8, whatever a settings file edited by hand says.
     if (address.protocol == HubProtocol::Adc) set_hub_encoding(hub_.settings, HubEncoding::Utf8);
@@ -218,6 +224,7 @@ void HubWorker::open_connection(int socket, const HubAddress& address, const std
     }
     was_logged_in_ = false;
     hub_.tls_key_print.assign(tls_key_print);
+    hub_.redirect_request.assign({});  // one the user's disconnect left behind
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
     pump_.greet_hub();  // an NMDC hub speaks first
@@ -238,6 +245,8 @@ void HubWorker::open_connection(int socket, const HubAddress& address, const std
 }
 
 WorkerPass HubWorker::user_disconnect() {
+    redirect_address_.clear();
+    hub_.redirected_to.assign({});
     uncount_login(bridge_, hub_);
     close_socket();
     report_event(kDisconnected);
@@ -274,7 +283,48 @@ void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view un
     start_reconnect_wait();
 }
 
+std::string HubWorker::redirect_to_follow() {
+    std::string address = hub_.redirect_request.str();
+    if (address.empty()) return address;
+    hub_.redirect_request.assign({});
+    std::string problem;
+    const bool printable =
+        std::all_of(address.begin(), address.end(), [](char c) { return c > ' ' && c < '\x7F'; });
+    if (!redirect_address_.empty()) {
+        problem = "one redirect is followed per login, and this connection came from one";
+    } else if (!printable) {
+        problem = "the address holds a byte no address holds";
+    } else if (address.size() > decltype(hub_.settings.address)::max_length) {
+        problem = "the address is longer than " +
+                  decimal_text(static_cast<std::uint32_t>(decltype(hub_.settings.address)::max_length)) + " bytes";
+    } else if (std::string typed = address_problem(address); !typed.empty()) {
+        problem = std::move(typed);
+    } else if (const HubProtocol own = parse_hub_address(hub_.settings.address.str()).protocol;
+               parse_hub_address(address).protocol != own) {
+        const std::string kind(protocol_name(own));
+        problem = "an " + kind + " hub may only redirect to an " + kind + " hub";
+    }
+    if (problem.empty()) return address;
+    const bool shown = printable && address.size() <= decltype(hub_.settings.address)::max_length;
+    console_plain(bridge_, hub_, "Not following the hub's redirect" + (shown ? " to " + address : "") + ": " + problem);
+    return {};
+}
+
+void HubWorker::follow_redirect(const std::string& address) {
+    redirect_address_ = address;
+    hub_.redirected_to.assign(address);
+    const std::string redirected = "Redirected to " + address;
+    show_status(redirected);
+    console_plain(bridge_, hub_, redirected + "; the next reconnect goes back to " + hub_.settings.address.str());
+    // At once, instead of the reconnect wait; a command the user wrote meanwhile wins.
+    WorkerCommand expected = WorkerCommand::Wait;
+    hub_.command.compare_exchange_strong(expected, WorkerCommand::Connect);
+}
+
 void HubWorker::start_reconnect_wait() {
+    // The reconnect after a redirect goes back to the configured address.
+    redirect_address_.clear();
+    hub_.redirected_to.assign({});
     // N seconds are N x 10 steps of the countdown and the step that finds it at 0.
     const std::uint64_t steps = std::uint64_t{bridge_.state.settings.reconnect_seconds.load()} * 10 + 1;
     reconnect_at_ms_ = bridge_.clock.monotonic_ms() + steps * kStepMs;

@@ -81,6 +81,13 @@ private:
     // timeout: the state and event after the end are Banned after a ban notice,
     // else `unbanned_state` and `unbanned_event`.
     void end_connection(std::uint32_t unbanned_state, std::string_view unbanned_event);
+    // The address a hub's redirect names when it is to be followed: printable,
+    // an address the bridge can connect to, of the configured address's kind,
+    // and the first redirect since the configured address was connected;
+    // otherwise empty, and the console says why not.
+    std::string redirect_to_follow();
+    // Connects to the redirect's address at once, instead of the reconnect wait.
+    void follow_redirect(const std::string& address);
     void start_reconnect_wait();
     WorkerPass wait_step();
     WorkerPass end_worker();
@@ -100,6 +107,8 @@ private:
     std::uint64_t login_deadline_ms_ = 0;
     // The connect attempt that has not finished yet: its handle (-1: none), what
     // it connects to, and when it is given up.
+    // The address of a redirect being followed; empty: the configured address.
+    std::string redirect_address_;
     int attempt_socket_ = -1;
     HubAddress attempt_address_;
     bool attempt_pinned_ = false;

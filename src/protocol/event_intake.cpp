@@ -69,6 +69,11 @@ public:
         drop(event.reason);
     }
     void operator()(const DropEvent& event) { drop(event.reason); }
+    void operator()(const RedirectEvent& event) {
+        // The worker decides at the drop whether the address is followed.
+        hub_.redirect_request.assign(event.address);
+        drop(event.reason);
+    }
 
 private:
     // The hub's reason is shown, so the user sees why the bot left.

@@ -88,8 +88,15 @@ struct DropEvent {
     std::string reason;
 };
 
+// The hub ends this connection and names another hub to go to instead (as
+// the hub wrote it; the worker checks it before following it).
+struct RedirectEvent {
+    std::string address;
+    std::string reason;
+};
+
 using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, PrivateMessageEvent,
                               KickNoticeEvent, HubNoticeEvent, NickChangeEvent, StatusEvent, LoginLostEvent,
-                              BanEvent, DropEvent>;
+                              BanEvent, DropEvent, RedirectEvent>;
 
 }  // namespace hw

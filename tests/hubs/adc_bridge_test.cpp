@@ -9,6 +9,7 @@
 #include "adc/message.h"
 #include "core/hub_encoding.h"
 #include "relay/hub_prefix.h"
+#include "hubs/status_line.h"
 #include "support/live_bridge.h"
 #include "support/received_messages.h"
 #include "support/scripted_adc_hub.h"
@@ -178,6 +179,23 @@ TEST_F(AdcBridge, ABanEndsInBanned) {
     ASSERT_TRUE(test::wait_until([&] { return hub.load_state() == hub_state::kBanned; }));
     EXPECT_EQ(live_.state.logged_in_count.load(), 0u);
     EXPECT_NE(live_.window.console().find("You are banned"), std::string::npos);
+}
+
+// The hub sends the bot to another ADC hub: the bot logs in there at once, and
+// when that connection ends it goes back to the hub it was given.
+TEST_F(AdcBridge, ARedirectIsFollowedOnceAndTheReconnectGoesBack) {
+    live_.state.settings.reconnect_seconds = 0;
+    test::ScriptedHub first(test::adc_login_script());
+    test::ScriptedHub second(test::adc_login_script());
+    Hub& hub = add("adc://" + first.address(), "AD");
+    log_in_all();
+    first.send(0, "IQUI " + test::adc_bot_sid(0) + " RDadc://" + second.address() + " MSfull\n");
+    ASSERT_TRUE(second.wait_for_connections(1));
+    ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kNormalUser));
+    EXPECT_EQ(status_line_of(hub), "Connected, normal user, redirected to adc://" + second.address());
+    second.close(0);
+    EXPECT_TRUE(first.wait_for_connections(2));
+    EXPECT_EQ(second.connection_count(), 1u);
 }
 
 TEST_F(AdcBridge, AnAddressWithoutPortIsReportedInTheStatus) {

@@ -49,6 +49,7 @@ struct Describe {
     std::string operator()(const LoginLostEvent& e) const { return "login lost " + e.status; }
     std::string operator()(const BanEvent& e) const { return "ban " + e.reason; }
     std::string operator()(const DropEvent& e) const { return "drop " + e.reason; }
+    std::string operator()(const RedirectEvent& e) const { return "redirect " + e.address + ": " + e.reason; }
 };
 
 }  // namespace
