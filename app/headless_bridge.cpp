@@ -1,17 +1,21 @@
 #include "app/headless_bridge.h"
 
-#include <unistd.h>
-
 #include "core/global_state.h"
 #include "core/settings_file.h"
 #include "platform/stop_signal.h"
 #include "relay/hub_prefix.h"
 
 namespace hw {
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+}  // namespace
 
 HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& folder)
-    : console_output_(STDOUT_FILENO),
-      events_output_(STDERR_FILENO),
+    : console_output_(kStandardOutput),
+      events_output_(kStandardError),
       window_(console_output_, events_output_),
       feed_(window_),
       logs_(state.settings, conversion_, folder, clock_.local_time()),

@@ -53,7 +53,7 @@ private:
     TextConversion conversion_;
     AdcIdentities adc_identities_;
     Bridge bridge_;
-    platform::PosixNetwork network_;
+    platform::SystemNetwork network_;
     HubWorkers workers_;
     std::filesystem::path folder_;
     RequestHandler handler_;

@@ -37,14 +37,6 @@ std::vector<std::uint8_t> encode_settings_file(const GlobalState& state);
 bool load_settings(GlobalState& state, const std::string& path = kSettingsFileName,
                    std::string* problem = nullptr);
 
-// The bytes of a settings file, or of a file kept beside it; a missing file
-// reads as none, a link or anything but a plain file is refused. What failed,
-// or empty.
-std::string read_settings_bytes(const std::string& path, std::vector<std::uint8_t>& bytes);
-// Writes `bytes` beside `path`, private (0600, or the old file's stricter
-// mode), flushed, and renames the result over it; what failed, or empty.
-std::string write_settings_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
 // Writes the whole file anew beside the old one, flushes it and renames it over
 // the old one, so the old file stays whole until the new one is complete.
 // The file is private (0600), or keeps the old file's stricter mode. Returns

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "adc/base32.h"
-#include "core/settings_file.h"
+#include "platform/saved_file.h"
 
 namespace hw {
 namespace {
+
+const std::string kWhat = "the ADC identity file";
 
 // One line a record: the key in Base32 (it may hold any byte), a space, the PID
 // in Base32.
@@ -47,7 +49,7 @@ std::string adc_identity_key(std::string_view host, std::uint16_t port, std::str
 adc::ClientIdentity AdcIdentities::identity_for(std::string_view key, std::string& problem) {
     const std::lock_guard guard(lock_);
     std::vector<std::uint8_t> bytes;
-    problem = read_settings_bytes(path_, bytes);
+    problem = platform::read_whole_file(path_, kWhat, bytes);
     const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::string wanted = key_text(key);
     if (const std::optional<adc::ClientIdentity> kept = kept_identity(file, wanted)) return *kept;
@@ -57,7 +59,7 @@ adc::ClientIdentity AdcIdentities::identity_for(std::string_view key, std::strin
     if (!file.empty() && file.back() != '\n') bytes.push_back('\n');
     const std::string line = wanted + " " + fresh.pid_text() + "\n";
     bytes.insert(bytes.end(), line.begin(), line.end());
-    problem = write_settings_bytes(path_, bytes);
+    problem = platform::replace_whole_file(path_, kWhat, bytes);
     return fresh;
 }
 
