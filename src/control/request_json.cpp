@@ -53,9 +53,38 @@ bool take_optional(const json& object, const char* key, std::optional<std::strin
     return true;
 }
 
+// What the library says is wrong, without its "[json.exception.KIND.N] " label.
+std::string reason_of(const json::exception& error) {
+    const std::string_view what = error.what();
+    const std::size_t label_end = what.find("] ");
+    return std::string(label_end == std::string_view::npos ? what : what.substr(label_end + 2));
+}
+
 json parse(std::string_view text, std::string& problem) {
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) problem = "the message is not a JSON object";
+    // A value nested deeper than this is dropped as it is read, so a request of
+    // brackets cannot build a tree many times its own size.
+    bool too_deep = false;
+    const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
+        const bool opens =
+            event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= static_cast<int>(kMaxRequestNesting)) too_deep = true;
+        return !too_deep;
+    };
+    json parsed;
+    try {
+        parsed = json::parse(text, limit_depth);
+    } catch (const json::exception& error) {
+        problem = "the message is not valid JSON: " + reason_of(error);
+        return parsed;
+    }
+    if (too_deep)
+        problem = "the message nests values deeper than " + std::to_string(kMaxRequestNesting) + " levels";
+    else if (!parsed.is_object())
+        problem = "the message is " +
+                  std::string(parsed.is_array()  ? "an "
+                              : parsed.is_null() ? ""
+                                                 : "a ") +
+                  parsed.type_name() + ", not a JSON object";
     return parsed;
 }
 
