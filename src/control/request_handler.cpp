@@ -15,6 +15,7 @@
 #include "core/send_buffer.h"
 #include "core/settings_file.h"
 #include "hubs/compose_chat.h"
+#include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
 #include "hubs/status_line.h"
 
@@ -223,8 +224,7 @@ void apply_change(const HubChange& change, std::string_view address, HubEditorFi
                   std::vector<std::string>& problems) {
     if (change.nick) {
         fields.nick = field_bytes(*change.nick, "nick", decltype(HubSettings::nick)::max_length, problems);
-        if (fields.nick.find_first_of(" $|") != std::string::npos)
-            problems.push_back("nick must not hold a space, '$' or '|'");
+        if (std::string problem = nick_problem(fields.nick); !problem.empty()) problems.push_back(problem);
     }
     if (change.password)
         fields.password =
@@ -256,22 +256,29 @@ void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, co
     if ((change.clear_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, false);
 }
 
+// The alias the change names, checked as a text; empty when it names none.
+std::string changed_alias(const HubChange& change, std::vector<std::string>& problems) {
+    if (!change.alias) return {};
+    std::string alias = field_bytes(*change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    if (std::string problem = alias_problem(alias); !problem.empty()) problems.push_back(problem);
+    return alias;
+}
+
 }  // namespace
 
 Reply RequestHandler::add_hub(const Request& r) {
     std::vector<std::string> problems;
     const std::string address =
         field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
-    if (r.hub.empty()) problems.push_back("address is empty");
+    if (problems.empty()) {
+        if (std::string problem = hub_address_problem(address); !problem.empty()) problems.push_back(problem);
+    }
     HubEditorFields fields = default_editor_fields();
     apply_change(r.change, address, fields, problems);
-    std::string alias;
-    if (r.change.alias)
-        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);
-    if (const Hub* existing = find_hub_by_address(state_, address))
-        return failure("the hub '" + utf8(existing->settings.alias.str()) + "' has the address '" + r.hub +
-                       "' already; change it with 'hubweaver hubs set'");
+    if (const std::string clash = names_clash_in_list(state_, nullptr, address, alias); !clash.empty())
+        return failure(utf8(clash) + " ('hubweaver hubs set' changes a hub)");
 
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return failure("no memory for another hub");
@@ -292,10 +299,10 @@ Reply RequestHandler::set_hub(const Request& r) {
     std::vector<std::string> problems;
     HubEditorFields fields = editor_fields_of(*hub);
     apply_change(r.change, hub->settings.address.str(), fields, problems);
-    std::string alias;
-    if (r.change.alias)
-        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);
+    if (const std::string clash = names_clash_in_list(state_, hub, {}, alias); !clash.empty())
+        return failure(utf8(clash));
     store_hub_fields(state_, *hub, fields);
     apply_list_change(state_, *hub, r.change, alias, fields.encoding);
     return saved(Reply{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}}, true, false);

@@ -347,13 +347,18 @@ void read_global(const toml::table& table, GlobalState& scratch, std::vector<std
 void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool& has_password,
               std::vector<std::string>& problems) {
     TableReader reader(table, "[[hub]] " + std::to_string(number), problems);
+    // The texts a person types are checked as the hub editor and the commands check them.
+    const auto check = [&reader](const char* key, const std::string& problem) {
+        if (!problem.empty() && reader.find(key) != nullptr) reader.problem(*reader.find(key), utf8(problem));
+    };
     reader.text("address", s.address, true);
-    if (s.address.empty() && reader.find("address") != nullptr)
-        reader.problem(*reader.find("address"), "address is empty");
+    check("address", hub_address_problem(s.address.str()));
     reader.text("alias", s.alias);
     if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
+    check("alias", alias_problem(s.alias.str()));
     reader.text("hub-name", s.hub_name);
     reader.text("nick", s.nick);
+    check("nick", nick_problem(s.nick.str()));
     has_password = reader.find("password") != nullptr;
     reader.text("password", s.password);
     reader.text("prefix-text", s.prefix_text);
@@ -431,8 +436,15 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
                 for (std::size_t k = 0; k < array->size(); ++k) {
                     hubs.push_back(std::make_unique<HubSettings>());
                     bool password = false;
-                    read_hub(*array->get(k)->as_table(), k + 1, *hubs.back(), password, problems);
+                    const toml::table& table = *array->get(k)->as_table();
+                    read_hub(table, k + 1, *hubs.back(), password, problems);
                     has_password.push_back(password);
+                    for (std::size_t earlier = 0; earlier < k; ++earlier) {
+                        const HubSettings &one = *hubs.back(), &other = *hubs[earlier];
+                        const std::string clash = names_clash(one.address.str(), one.alias.str(),
+                                                              other.address.str(), other.alias.str());
+                        if (!clash.empty()) top.problem(table, utf8(clash));
+                    }
                 }
             }
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/text_helpers.h"
+#include "hubs/key_print.h"
 
 namespace hw {
 namespace {
@@ -61,14 +61,17 @@ std::string key_print_parameter(std::string_view address) {
     return {};
 }
 
-// An ADC hub's port: the digits after the colon, 1 to 65535, for there is no default one.
-void read_adc_port(std::string_view address, std::size_t colon, HubAddress& parsed) {
+// The port's digits after the colon, which must make 1 to 65535; without a
+// colon an NMDC hub's port is 411, and an ADC hub, having no default one, has none.
+void read_port(std::string_view address, std::size_t colon, HubAddress& parsed) {
+    if (colon == std::string_view::npos && parsed.protocol == HubProtocol::Nmdc) return;
     std::uint32_t port = 0;
     std::size_t at = colon == std::string_view::npos ? address.size() : colon + 1;
     for (; at < address.size() && address[at] >= '0' && address[at] <= '9'; ++at)
         port = std::min(port * 10 + static_cast<std::uint32_t>(address[at] - '0'), kHighestPort + 1);
     if (port == 0)
-        parsed.error = "The address has no port: ADC hubs have no default one";
+        parsed.error = parsed.protocol == HubProtocol::Adc ? "The address has no port: ADC hubs have no default one"
+                                                            : "The address has no port after its ':'";
     else if (port > kHighestPort)
         parsed.error = "The address's port is above 65535";
     parsed.port = parsed.error.empty() ? static_cast<std::uint16_t>(port) : 0;
@@ -96,13 +99,18 @@ HubAddress parse_hub_address(std::string_view address) {
     if (parsed.tls) parsed.key_print = key_print_parameter(address.substr(pos));
     const std::size_t colon =
         host_end != std::string_view::npos && address[host_end] == ':' ? host_end : address.npos;
-    if (parsed.protocol == HubProtocol::Adc) {
-        read_adc_port(address, colon, parsed);
-    } else if (colon != std::string_view::npos) {
-        std::size_t digits = colon + 1;
-        parsed.port = static_cast<std::uint16_t>(read_decimal(address, digits) & 0xFFFFu);
-    }
+    read_port(address, colon, parsed);
     return parsed;
+}
+
+std::string hub_address_problem(std::string_view address) {
+    if (address.find_first_not_of(" \t") == std::string_view::npos) return "The address is empty";
+    const HubAddress parsed = parse_hub_address(address);
+    std::string problem = parsed.error;
+    if (problem.empty() && parsed.host.empty()) problem = "The address has no host";
+    if (problem.empty() && !parsed.key_print.empty() && !parse_key_print(parsed.key_print))
+        problem = "The address's key print '" + parsed.key_print + "' is not SHA256/ and 52 base32 letters";
+    return problem;
 }
 
 bool is_adc_address(std::string_view address) {

@@ -2,7 +2,7 @@
 // A hub's configured address cut into the host to resolve and the port to
 // connect to: leading spaces and tabs, an optional "dchub://" in any case (a
 // third "/" is skipped too), the host up to the first ":", then the port's digits
-// (411 when there is no ":", 0 when no digit follows it, kept to its low 16 bits).
+// (411 when there is no ":"; after a ":" it must be 1 to 65535).
 // "nmdcs://" in any case in place of "dchub://" asks for TLS; the host then also
 // ends at a "/", and a "kp=" parameter after the "?" gives the key print the
 // hub's certificate must have ("nmdcs://host:411/?kp=SHA256/<base32>").
@@ -31,6 +31,10 @@ struct HubAddress {
 };
 
 HubAddress parse_hub_address(std::string_view address);
+// Why no connection can ever be made to the address (empty when one can): no
+// host, a port that is missing or above 65535, a key print that names no SHA-256
+// digest. Written as the hub's status line shows an address error.
+std::string hub_address_problem(std::string_view address);
 // Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
 bool is_adc_address(std::string_view address);
 

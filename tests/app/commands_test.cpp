@@ -60,6 +60,13 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
         {{"hubs", "list", "--json"}, "", 0, "\"password_set\": true", ""},
         {{"hubs", "add", "DCHUB://HUB.example.org:411"}, "", 1, "", "has the address"},
         {{"hubs", "add", "x.example", "--nick", "has space"}, "", 2, "", "nick must not hold a space"},
+        {{"hubs", "add", "x.example", "--nick", "x|$To: op"}, "", 2, "", "nick must not hold a space, '$', '|'"},
+        {{"hubs", "add", "x.example", "--alias", "a\x1B[2Jb"}, "", 2, "", "alias must be one line"},
+        {{"hubs", "add", "x.example", "--alias", "main"}, "", 1, "", "the alias 'main' names the hub 'Main'"},
+        {{"hubs", "add", "x.example:105949"}, "", 2, "", "The address's port is above 65535"},
+        {{"hubs", "add", "adc://x.example"}, "", 2, "", "The address has no port: ADC hubs have no default one"},
+        {{"hubs", "add", "adcs://x.example:5/?kp=SHA256/X"}, "", 2, "", "key print 'SHA256/X' is not SHA256/"},
+        {{"hubs", "set", "second.example", "--alias", "MAIN"}, "", 1, "", "the alias 'MAIN' names the hub"},
         {{"hubs", "add", "x.example", "--nick", std::string(50, 'n')},
          "",
          2,
@@ -163,7 +170,7 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
          {std::vector<std::string>{"hubs", "add", "one.example", "--alias", "Caf\xC3\xA9", "--nick", "bot"},
           {"hubs", "add", "two.example", "--unchecked", "--flood"},
           {"hubs", "add", "three.example", "--encoding", "utf-8"},
-          {"hubs", "add", "adcs://four.example:5/?kp=SHA256/Q"},
+          {"hubs", "add", "adcs://four.example:5/?kp=SHA256/" + std::string(52, 'Q')},
           {"ignore", "add", "b\xC3\xA9la", "--hub", "one.example"},
           {"options", "set", "message-format", "\xE2\x82\xAC %[msg] 'q' \"qq\""}})
         ASSERT_EQ(run(in_folder(folder, words)).status, 0);

@@ -19,6 +19,8 @@ struct AddressCase {
 };
 
 constexpr HubProtocol kAdc = HubProtocol::Adc;
+constexpr HubProtocol kNmdc = HubProtocol::Nmdc;
+const std::string kNoPortAfterColon = "The address has no port after its ':'";
 const std::string kNoPort = "The address has no port: ADC hubs have no default one";
 const std::string kPortTooHigh = "The address's port is above 65535";
 
@@ -31,12 +33,14 @@ TEST(HubAddress, ParsesEveryForm) {
         {"only one slash after \"dchub:/\" is skipped", "dchub:///host", "/host", 411},
         {"leading spaces, default port", "  myhub", "myhub", 411},
         {"tabs and spaces around the scheme", "\t dchub:// \thost:7", "host", 7},
-        {"bare colon gives port 0", "myhub:", "myhub", 0},
-        {"port kept to its low 16 bits", "myhub:70000", "myhub", 4464},
+        {"bare colon: no port", "myhub:", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
+        {"highest port", "myhub:65535", "myhub", 65535},
+        {"port beyond 16 bits", "myhub:105949", "myhub", 0, false, {}, kNmdc, kPortTooHigh},
+        {"port 0", "dchub://myhub:0", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"digits end at the first other byte", "myhub:41x1", "myhub", 41},
-        {"no digits after the colon", "myhub:abc", "myhub", 0},
+        {"no digits after the colon", "myhub:abc", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"host stops at the first colon", "a:1:2", "a", 1},
-        {"scheme without its slash is a host", "dchub:x", "dchub", 0},
+        {"scheme without its slash is a host", "dchub:x", "dchub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"short text", "dchu", "dchu", 411},
         {"empty", "", "", 411},
         {"field ends at its NUL", std::string("host\0:5", 7), "host", 411},
@@ -67,7 +71,7 @@ TEST(HubAddress, ParsesEveryForm) {
          kAdc, kNoPort},
         {"ADC field ends at its NUL", std::string("adc://h\0:5", 10), "h", 0, false, {}, kAdc, kNoPort},
         {"\"adc\" without its slash is a host", "adc:5", "adc", 5},
-        {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0},
+        {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0, false, {}, kNmdc, kNoPortAfterColon},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +84,30 @@ TEST(HubAddress, ParsesEveryForm) {
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_EQ(is_adc_address(c.address), c.protocol == HubProtocol::Adc);
     }
+}
+
+// An address no connection can ever be made to is refused before it is stored.
+TEST(HubAddress, SaysWhyAnAddressCanNeverConnect) {
+    const std::string print = "SHA256/" + std::string(52, 'A');
+    const struct {
+        std::string address;
+        std::string problem;
+    } cases[] = {
+        {"hub.example", ""},
+        {"nmdcs://hub:5/?kp=" + print, ""},
+        {"adcs://hub:5/?kp=" + print + "=", ""},
+        {"adcs://hub:5/?kp=sha256/" + std::string(52, 'a'), ""},
+        {"", "The address is empty"},
+        {" \t", "The address is empty"},
+        {"dchub://", "The address has no host"},
+        {":411", "The address has no host"},
+        {"adc://hub", kNoPort},
+        {"hub:105949", kPortTooHigh},
+        {"nmdcs://hub:5/?kp=SHA256/ABC", "The address's key print 'SHA256/ABC' is not SHA256/ and 52 base32 letters"},
+        {"adcs://hub:5/?kp=MD5/" + std::string(52, 'A'),
+         "The address's key print 'MD5/" + std::string(52, 'A') + "' is not SHA256/ and 52 base32 letters"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hub_address_problem(c.address), c.problem) << c.address;
 }
 
 }  // namespace
