@@ -106,6 +106,23 @@ const char* list_name(WordListKind kind) {
     return kind == WordListKind::IgnoredNicks ? "nick" : "word";
 }
 
+// How many hubs, and their aliases: "2 hubs: 'A', 'B'".
+std::string counted_aliases(const std::vector<std::string>& aliases) {
+    std::string text = std::to_string(aliases.size()) + (aliases.size() == 1 ? " hub:" : " hubs:");
+    for (std::size_t k = 0; k < aliases.size(); ++k) text += (k == 0 ? " '" : ", '") + utf8(aliases[k]) + "'";
+    return text;
+}
+
+// What an import loses, a line for the removed hubs and one for the emptied passwords.
+std::string losses_text(const ImportLosses& losses, const std::string& remove, const std::string& empty) {
+    std::string text;
+    if (!losses.removed_hubs.empty())
+        text += remove + " what the file does not hold, " + counted_aliases(losses.removed_hubs) + "\n";
+    if (!losses.dropped_passwords.empty())
+        text += empty + " the password of " + counted_aliases(losses.dropped_passwords) + "\n";
+    return text;
+}
+
 }  // namespace
 
 RequestHandler::RequestHandler(GlobalState& state, std::string settings_path, HubWorkers* workers,
@@ -434,9 +451,16 @@ Reply RequestHandler::import_settings(const Request& r) {
     ImportedSettings imported;
     if (const std::vector<std::string> problems = settings_from_toml(r.text, imported); !problems.empty())
         return problems_reply(problems);
+    const ImportLosses losses = import_losses(state_, imported);
+    if (losses.any() && !r.replace)
+        return Reply{kFailure, {},
+                     losses_text(losses, "the import would remove", "the import would empty") +
+                         "nothing was changed; import with --replace to do it all the same\n"};
     const std::vector<Hub*> added = apply_imported_settings(state_, imported);
-    Reply reply{
-        0, "imported the global settings and " + std::to_string(imported.hubs.size()) + " hubs\n", {}};
+    Reply reply{0,
+                "imported the global settings and " + std::to_string(imported.hubs.size()) + " hubs\n" +
+                    losses_text(losses, "removed", "emptied"),
+                {}};
     if (workers_ != nullptr) {
         for (Hub* hub : added)
             if (hub->settings.has_flag(hub_flag::kChecked)) workers_->toggle_connection(*hub);

@@ -106,6 +106,7 @@ std::string request_to_json(const Request& r) {
     if (!r.text.empty()) object["text"] = r.text;
     if (r.json) object["json"] = true;
     if (r.with_passwords) object["with_passwords"] = true;
+    if (r.replace) object["replace"] = true;
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -133,7 +134,8 @@ std::string request_from_json(std::string_view text, Request& r) {
         take(object, "clear_flags", r.change.clear_flags, problem) &&
         take(object, "option", r.option, problem) && take(object, "list", list, problem) &&
         take(object, "word", r.word, problem) && take(object, "text", r.text, problem) &&
-        take(object, "json", r.json, problem) && take(object, "with_passwords", r.with_passwords, problem);
+        take(object, "json", r.json, problem) && take(object, "with_passwords", r.with_passwords, problem) &&
+        take(object, "replace", r.replace, problem);
     if (!ok) return problem;
     if (list != "ignore" && list != "forbid") return "the request's field 'list' must be ignore or forbid";
     r.list = list == "forbid" ? WordListKind::ForbiddenWords : WordListKind::IgnoredNicks;

@@ -415,6 +415,9 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
         return {"line " + std::to_string(error.source().begin.line) + ": " +
                 std::string(error.description())};
     }
+    // An export that failed leaves an empty file; importing it would wipe every setting.
+    if (root.empty())
+        return {"the file holds no [settings] and no [[hub]]: there is nothing to import"};
     std::vector<std::string> problems;
     GlobalState scratch;
     apply_defaults(scratch);
@@ -455,6 +458,25 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
     for (std::size_t k = 0; k < hubs.size(); ++k)
         imported.hubs.push_back({encode_hub_settings(*hubs[k]), has_password[k]});
     return {};
+}
+
+ImportLosses import_losses(const GlobalState& state, const ImportedSettings& imported) {
+    std::vector<std::unique_ptr<HubSettings>> incoming;
+    for (const ImportedSettings::ImportedHub& entry : imported.hubs) {
+        incoming.push_back(std::make_unique<HubSettings>());
+        decode_hub_settings(*incoming.back(), entry.record.data(), entry.record.size());
+    }
+    ImportLosses losses;
+    state.hubs.for_each([&](const Hub& hub) {
+        const std::string address = hub.settings.address.str();
+        std::size_t k = 0;
+        while (k < incoming.size() && !addresses_match(incoming[k]->address.str(), address)) ++k;
+        if (k == incoming.size())
+            losses.removed_hubs.push_back(hub.settings.alias.str());
+        else if (imported.hubs[k].has_password && incoming[k]->password.empty() && !hub.settings.password.empty())
+            losses.dropped_passwords.push_back(hub.settings.alias.str());
+    });
+    return losses;
 }
 
 std::vector<Hub*> apply_imported_settings(GlobalState& state, const ImportedSettings& imported) {

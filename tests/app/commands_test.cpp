@@ -197,6 +197,52 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
     EXPECT_EQ(test::read_file_bytes(fresh.file("Hubweaver.dat")), before);
 }
 
+// An import never wipes or loses settings unasked: an empty file is refused,
+// removing hubs or emptying passwords needs --replace, and a file without
+// passwords keeps each hub's own.
+TEST(OfflineCommands, ImportLosesNothingUnasked) {
+    test::TempFolder folder;
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "one.example", "--alias", "One", "--password-stdin"}), "pw-1\n")
+                  .status,
+              0);
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "two.example"})).status, 0);
+    const test::CommandResult exported = run(in_folder(folder, {"export"}));
+    ASSERT_EQ(exported.status, 0);
+    test::write_file_bytes(folder.file("all.toml"), exported.out);
+    test::write_file_bytes(folder.file("empty.toml"), "");
+    test::write_file_bytes(folder.file("one.toml"), "[[hub]]\naddress = 'one.example'\nalias = 'One'\n");
+    test::write_file_bytes(folder.file("no-password.toml"),
+                           "[[hub]]\naddress = 'one.example'\nalias = 'One'\npassword = ''\n"
+                           "[[hub]]\naddress = 'two.example'\n");
+    const std::string before = test::read_file_bytes(folder.file("Hubweaver.dat"));
+    const struct {
+        const char* file;
+        int status;
+        std::string err;
+    } refused[] = {
+        {"empty.toml", 2, "the file holds no [settings] and no [[hub]]: there is nothing to import"},
+        {"one.toml", 1, "the import would remove what the file does not hold, 1 hub: 'two.example'"},
+        {"no-password.toml", 1, "the import would empty the password of 1 hub: 'One'"},
+    };
+    for (const auto& c : refused) {
+        const test::CommandResult result = run(in_folder(folder, {"import", folder.file(c.file)}));
+        EXPECT_EQ(result.status, c.status) << c.file;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(test::read_file_bytes(folder.file("Hubweaver.dat")), before) << c.file;
+    }
+    const auto password_kept = [&] {
+        return run(in_folder(folder, {"export", "--with-passwords"})).out.find("password = \"pw-1\"") !=
+               std::string::npos;
+    };
+    EXPECT_EQ(run(in_folder(folder, {"import", folder.file("all.toml")})).status, 0);
+    EXPECT_TRUE(password_kept());
+    const test::CommandResult replaced = run(in_folder(folder, {"import", folder.file("one.toml"), "--replace"}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_NE(replaced.out.find("removed what the file does not hold, 1 hub: 'two.example'"), std::string::npos)
+        << replaced.out;
+    EXPECT_TRUE(password_kept());
+}
+
 // A running headless bridge on a folder, stopped (and saving) at the end.
 struct RunningBridge {
     explicit RunningBridge(const test::TempFolder& folder_) : folder(folder_) {

@@ -190,6 +190,9 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
         {"[[hub]]\naddress = 'a'\nalias = 'Main'\n[[hub]]\naddress = 'b'\nalias = 'main'\n",
          {"line 4: the alias 'main' names the hub 'Main' already"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
+        // What an export that failed leaves would wipe every setting.
+        {"", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
+        {"# Hubweaver settings\n\n", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
         {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
     };
     for (const auto& c : cases) {
@@ -202,6 +205,37 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
             EXPECT_EQ(problems, c.problems) << c.toml;
         }
         EXPECT_TRUE(imported.global_block.empty()) << c.toml;
+    }
+}
+
+// Only what the file says outright is lost: a hub it does not hold, a password
+// it gives as empty. A hub it gives no password keeps its own.
+TEST(SettingsToml, AnImportSaysWhatItWouldLose) {
+    const struct {
+        std::string toml;
+        std::vector<std::string> removed, dropped;
+        std::string password;  // One's after the import
+    } cases[] = {
+        {"[[hub]]\naddress = 'ONE.example'\n[[hub]]\naddress = 'two.example'\n", {}, {}, "s3cret"},
+        {"[[hub]]\naddress = 'one.example'\npassword = 'new'\n[[hub]]\naddress = 'two.example'\n", {}, {}, "new"},
+        {"[[hub]]\naddress = 'two.example'\npassword = ''\n[[hub]]\naddress = 'one.example'\n", {}, {}, "s3cret"},
+        {"[[hub]]\naddress = 'one.example'\npassword = ''\n[[hub]]\naddress = 'two.example'\n", {}, {"One"}, ""},
+        {"[[hub]]\naddress = 'one.example'\n", {"Two"}, {}, "s3cret"},
+        {"[settings]\n", {"One", "Two"}, {}, "s3cret"},  // removed from the list, not changed
+    };
+    for (const auto& c : cases) {
+        test::DefaultBridge b;
+        Hub& one = b.add_hub("one.example");
+        one.settings.alias.assign("One");
+        one.settings.password.assign("s3cret");
+        b.add_hub("two.example").settings.alias.assign("Two");  // no password to lose
+        ImportedSettings imported;
+        ASSERT_EQ(settings_from_toml(c.toml, imported), std::vector<std::string>{}) << c.toml;
+        const ImportLosses losses = import_losses(b.state, imported);
+        EXPECT_EQ(losses.removed_hubs, c.removed) << c.toml;
+        EXPECT_EQ(losses.dropped_passwords, c.dropped) << c.toml;
+        apply_imported_settings(b.state, imported);
+        EXPECT_EQ(one.settings.password.str(), c.password) << c.toml;
     }
 }
 

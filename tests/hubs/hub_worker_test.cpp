@@ -94,7 +94,7 @@ TEST(HubWorker, ConnectAttempts) {
          {"Resolving ...", "Error resolving hostname"}},
         {"refused", "10.0.0.5", 411, {-1, platform::winsock::kConnectionRefused}, hub_state::kSocketError,
          {"Resolving ...", "Connecting ...", "Error, code:10061"}},
-        {"timed out", "10.0.0.5:", 0, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
+        {"timed out", "10.0.0.5:4112", 4112, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
          {"Resolving ...", "Connecting ...", "Error, code:10060"}},
         {"over TLS", "nmdcs://10.0.0.5:4111", 4111, {test::FakeNetwork::kSocket, 0, kDigest},
          hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected over TLS, key print " + kPrint}},
