@@ -85,6 +85,7 @@ struct Parsed {
     Request request;
     bool password_from_stdin = false;
     std::string import_path;
+    std::string new_address;  // hubs set --address
     HubOptions add_options, set_options;
     std::string word_action;  // add, remove, list
 };
@@ -136,6 +137,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CLI::App* hubs_set = hubs->add_subcommand("set", "change a hub");
     hubs_set->add_option("HUB", p.request.hub, "the hub's alias or address")->required();
     p.set_options.add_to(*hubs_set, p.password_from_stdin);
+    hubs_set->add_option("--address", p.new_address,
+                         "the hub's new address, in the forms hubs add takes (used from its next connect)");
     CLI::App* hubs_remove = hubs->add_subcommand("remove", "remove a hub (disconnecting it)");
     hubs_remove->add_option("HUB", p.request.hub, "the hub's alias or address")->required();
     CLI::App* hubs_connect = hubs->add_subcommand("connect", "connect a hub now");
@@ -225,7 +228,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                                                             : RequestKind::WordList;
     }
     if (hubs_add->parsed()) p.add_options.fill(*hubs_add, r.change);
-    if (hubs_set->parsed()) p.set_options.fill(*hubs_set, r.change);
+    if (hubs_set->parsed()) {
+        p.set_options.fill(*hubs_set, r.change);
+        if (hubs_set->count("--address")) r.change.address = p.new_address;
+    }
     line.request = std::move(r);
     line.password_from_stdin = p.password_from_stdin;
     // Named from where the command started, not from the settings folder it enters.

@@ -35,6 +35,7 @@ enum class WordListKind : std::uint8_t { IgnoredNicks, ForbiddenWords };
 // What `hubs add` and `hubs set` change; absent fields keep their value (a new
 // hub starts from the hub editor's defaults).
 struct HubChange {
+    std::optional<std::string> address;  // `hubs set` only: the hub's new address
     std::optional<std::string> alias;
     std::optional<std::string> nick;
     std::optional<std::string> password;

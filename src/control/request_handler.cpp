@@ -213,7 +213,7 @@ Reply RequestHandler::list_hubs(const Request& r) {
     state_.hubs.for_each([&](Hub& hub) {
         const HubSettings& s = hub.settings;
         const std::uint32_t flags = s.flags.load();
-        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        const std::string status = status_line_of(hub);
         const std::string encoding(encoding_info(hub_text_encoding(s)).name);
         json entry = {{"alias", utf8(s.alias.str())},
                       {"address", utf8(s.address.str())},
@@ -281,15 +281,24 @@ std::string changed_alias(const HubChange& change, std::vector<std::string>& pro
     return alias;
 }
 
+// A typed address as the settings hold it, with what keeps it from being one
+// the bridge can connect to.
+std::string typed_address(const std::string& typed, std::vector<std::string>& problems) {
+    const std::size_t before = problems.size();
+    std::string address = field_bytes(typed, "address", decltype(HubSettings::address)::max_length, problems);
+    if (typed.empty()) {
+        problems.push_back("address is empty");
+    } else if (problems.size() == before) {
+        if (const std::string problem = address_problem(address); !problem.empty()) problems.push_back(problem);
+    }
+    return address;
+}
+
 }  // namespace
 
 Reply RequestHandler::add_hub(const Request& r) {
     std::vector<std::string> problems;
-    const std::string address =
-        field_bytes(r.hub, "address", decltype(HubSettings::address)::max_length, problems);
-    if (problems.empty()) {
-        if (std::string problem = hub_address_problem(address); !problem.empty()) problems.push_back(problem);
-    }
+    const std::string address = typed_address(r.hub, problems);
     HubEditorFields fields = default_editor_fields();
     apply_change(r.change, address, fields, problems);
     const std::string alias = changed_alias(r.change, problems);
@@ -314,15 +323,24 @@ Reply RequestHandler::set_hub(const Request& r) {
     Hub* hub = named_hub(r.hub, reply);
     if (hub == nullptr) return reply;
     std::vector<std::string> problems;
+    const std::string address =
+        r.change.address ? typed_address(*r.change.address, problems) : hub->settings.address.str();
     HubEditorFields fields = editor_fields_of(*hub);
-    apply_change(r.change, hub->settings.address.str(), fields, problems);
+    apply_change(r.change, address, fields, problems);
     const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);
-    if (const std::string clash = names_clash_in_list(state_, hub, {}, alias); !clash.empty())
-        return failure(utf8(clash));
+    const std::string clash = names_clash_in_list(state_, hub, r.change.address ? address : std::string(), alias);
+    if (!clash.empty()) return failure(utf8(clash));
+    // The worker reads the address at each connect attempt.
+    if (r.change.address) hub->settings.address.assign(address);
     store_hub_fields(state_, *hub, fields);
     apply_list_change(state_, *hub, r.change, alias, fields.encoding);
-    return saved(Reply{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}}, true, false);
+    Reply changed{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}};
+    if (r.change.address && has_open_connection(hub->load_state()))
+        changed.out +=
+            "its connection stays on the old address until it reconnects ('hubweaver hubs disconnect', then "
+            "'connect')\n";
+    return saved(std::move(changed), true, false);
 }
 
 Reply RequestHandler::remove_hub(const Request& r) {
@@ -474,7 +492,7 @@ Reply RequestHandler::status(const Request& r) {
         {"ALIAS", "ADDRESS", "STATUS", "QUEUED", "RELAYED", "DROPPED"}};
     std::size_t count = 0;
     state_.hubs.for_each([&](Hub& hub) {
-        const std::string status = status_line_text(hub.load_state(), hub.last_error.load());
+        const std::string status = status_line_of(hub);
         const std::uint32_t queued = queued_bytes(hub);
         const std::uint32_t relayed = hub.lines_relayed.load();
         const std::uint32_t dropped = hub.lines_dropped.load();

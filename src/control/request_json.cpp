@@ -93,6 +93,7 @@ json parse(std::string_view text, std::string& problem) {
 std::string request_to_json(const Request& r) {
     json object = {{"command", kKindNames[static_cast<std::size_t>(r.kind)]}};
     if (!r.hub.empty()) object["hub"] = r.hub;
+    put_optional(object, "address", r.change.address);
     put_optional(object, "alias", r.change.alias);
     put_optional(object, "nick", r.change.nick);
     put_optional(object, "password", r.change.password);
@@ -125,7 +126,8 @@ std::string request_from_json(std::string_view text, Request& r) {
     r.kind = static_cast<RequestKind>(kind);
     std::string list = "ignore";
     const bool ok =
-        take(object, "hub", r.hub, problem) && take_optional(object, "alias", r.change.alias, problem) &&
+        take(object, "hub", r.hub, problem) && take_optional(object, "address", r.change.address, problem) &&
+        take_optional(object, "alias", r.change.alias, problem) &&
         take_optional(object, "nick", r.change.nick, problem) &&
         take_optional(object, "password", r.change.password, problem) &&
         take_optional(object, "prefix_text", r.change.prefix_text, problem) &&

@@ -352,7 +352,7 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
         if (!problem.empty() && reader.find(key) != nullptr) reader.problem(*reader.find(key), utf8(problem));
     };
     reader.text("address", s.address, true);
-    check("address", hub_address_problem(s.address.str()));
+    check("address", address_problem(s.address.str()));
     reader.text("alias", s.alias);
     if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
     check("alias", alias_problem(s.alias.str()));

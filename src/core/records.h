@@ -208,6 +208,9 @@ struct Hub {
     // The key print of the hub's certificate while a TLS connection is open
     // ("SHA256/<base32>"); empty for a plain connection and between connections.
     FixedText<64> tls_key_print;
+    // Why the last connect attempt failed, in words, where its code alone does
+    // not say (a TLS failure); empty otherwise.
+    FixedText<160> connect_failure;
     ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;

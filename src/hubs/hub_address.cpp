@@ -103,14 +103,20 @@ HubAddress parse_hub_address(std::string_view address) {
     return parsed;
 }
 
-std::string hub_address_problem(std::string_view address) {
+std::string address_problem(std::string_view address) {
     if (address.find_first_not_of(" \t") == std::string_view::npos) return "The address is empty";
-    const HubAddress parsed = parse_hub_address(address);
-    std::string problem = parsed.error;
-    if (problem.empty() && parsed.host.empty()) problem = "The address has no host";
-    if (problem.empty() && !parsed.key_print.empty() && !parse_key_print(parsed.key_print))
-        problem = "The address's key print '" + parsed.key_print + "' is not SHA256/ and 52 base32 letters";
-    return problem;
+    HubAddress parsed = parse_hub_address(address);
+    if (!parsed.error.empty()) return std::move(parsed.error);
+    if (parsed.host.empty()) return "The address has no host";
+    const auto host_byte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    };
+    if (!std::all_of(parsed.host.begin(), parsed.host.end(), host_byte))
+        return "The address's host may hold only letters, digits, '.', '-' and '_'";
+    if (!parsed.key_print.empty() && !parse_key_print(parsed.key_print))
+        return "The address's key print '" + parsed.key_print + "' is not SHA256/ and 52 base32 letters";
+    return {};
 }
 
 bool is_adc_address(std::string_view address) {

@@ -31,10 +31,13 @@ struct HubAddress {
 };
 
 HubAddress parse_hub_address(std::string_view address);
-// Why no connection can ever be made to the address (empty when one can): no
-// host, a port that is missing or above 65535, a key print that names no SHA-256
-// digest. Written as the hub's status line shows an address error.
-std::string hub_address_problem(std::string_view address);
+// Why an address cannot be connected to (empty when it can): it is empty, holds
+// no host, a port that is missing, 0 or above 65535 (the problem
+// parse_hub_address found), a host with a byte no host name holds, or a key
+// print that names no SHA-256 digest. Every address the bridge takes from
+// outside is checked with it: typed ones, imported ones and redirects. Written
+// as the hub's status line shows an address error.
+std::string address_problem(std::string_view address);
 // Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
 bool is_adc_address(std::string_view address);
 

@@ -8,6 +8,7 @@
 #include "console/window_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "core/text_helpers.h"
 #include "hubs/flood_limit.h"
 #include "hubs/hub_address.h"
 #include "hubs/key_print.h"
@@ -31,6 +32,8 @@ constexpr std::string_view kLoginTimedOut = "Login timed out";
 // A hub that accepts the connection but does not complete the login within
 // this time is dropped, and tried again after the reconnect wait.
 constexpr std::uint64_t kLoginTimeoutMs = 60'000;
+// A connect, with its TLS handshake, that has not finished within this time is given up.
+constexpr std::uint64_t kConnectTimeoutMs = 30'000;
 
 }  // namespace
 
@@ -50,7 +53,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
             // Taken with one exchange, so a Connect written meanwhile is not lost.
             WorkerCommand expected = WorkerCommand::Connect;
             if (!hub_.command.compare_exchange_strong(expected, WorkerCommand::Run)) return WorkerPass{};
-            if (has_open_connection(hub_.load_state())) return user_disconnect();
+            if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
             return connect_attempt();
         }
         case WorkerCommand::Drop:
@@ -61,6 +64,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         case WorkerCommand::Run:
             break;
     }
+    if (attempt_socket_ >= 0) return take_connect_step(network_.continue_connect(attempt_socket_));
     if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
     const DataPump::Pass pumped = pump_.pass(seen);
     if (pumped.lost) {
@@ -88,7 +92,8 @@ void HubWorker::run() {
         seen.reset();
         if (next.wait.wait_ms <= 0) continue;
         // The next pass goes by what this wait saw instead of looking again.
-        seen = network_.wait(pump_.socket(), next.wait.for_writing, hub_.wake, next.wait.wait_ms);
+        const int socket = attempt_socket_ >= 0 ? attempt_socket_ : pump_.socket();
+        seen = network_.wait(socket, next.wait.for_writing, hub_.wake, next.wait.wait_ms);
         if (seen->woken) hub_.wake.clear();
     }
 }
@@ -116,17 +121,45 @@ WorkerPass HubWorker::connect_attempt() {
         // hub is refused, and the print it shows is reported.
         pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
     }
-    const platform::ConnectOutcome outcome =
-        network_.connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned});
+    attempt_protocol_ = address.protocol;
+    attempt_pinned_ = pinned.has_value();
+    attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
+    return take_connect_step(
+        network_.start_connect(platform::ConnectTarget{ip, address.port, address.tls, address.host, pinned}));
+}
+
+WorkerPass HubWorker::take_connect_step(const platform::ConnectStep& step) {
+    attempt_socket_ = -1;
+    const platform::ConnectOutcome& outcome = step.outcome;
+    if (step.wait == platform::ConnectWait::None) return finish_attempt(outcome);
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (now >= attempt_deadline_ms_) {
+        network_.close(outcome.socket);
+        const std::string waited = "no answer within " + decimal_text(static_cast<std::uint32_t>(kConnectTimeoutMs / 1000)) + " seconds";
+        return finish_attempt(step.handshaking
+                                  ? platform::ConnectOutcome{-1, platform::tls_failure::kHandshakeFailed, {}, waited}
+                                  : platform::ConnectOutcome{-1, platform::winsock::kTimedOut});
+    }
+    // The worker serves its mailbox while the attempt waits; the socket or the
+    // wake signal ends the wait at once.
+    attempt_socket_ = outcome.socket;
+    const auto wait_ms = std::min<std::uint64_t>(kIdleWaitMs, attempt_deadline_ms_ - now);
+    return WorkerPass{false, {static_cast<int>(wait_ms), step.wait == platform::ConnectWait::Writable}};
+}
+
+WorkerPass HubWorker::finish_attempt(const platform::ConnectOutcome& outcome) {
     const std::string seen = outcome.certificate ? key_print_text(*outcome.certificate) : std::string();
     if (outcome.socket < 0) {
         hub_.last_error.store(outcome.error);
+        std::string reason = outcome.reason;
         if (outcome.error == platform::tls_failure::kKeyPrintMismatch) {
             console_plain(bridge_, hub_, "The hub's TLS key print is " + seen + ", not the one its address pins");
+            reason = "the hub's is " + seen;
         }
-        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error));
+        hub_.connect_failure.assign(reason);
+        return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error, reason));
     }
-    open_connection(outcome.socket, address.protocol, seen, pinned.has_value());
+    open_connection(outcome.socket, attempt_protocol_, seen, attempt_pinned_);
     return WorkerPass{};
 }
 
@@ -190,7 +223,7 @@ WorkerPass HubWorker::stop() {
     // A Connect written before the stop request (a reconnect wait that just ran
     // out) would keep the worker going: the stop wins over it.
     hub_.command.store(WorkerCommand::Run);
-    if (has_open_connection(hub_.load_state())) return user_disconnect();
+    if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
     hub_.state.store(hub_state::kNotConnected);
     show_status(kDisconnected);
     return end_worker();
@@ -268,6 +301,8 @@ void HubWorker::lower_logged_in_count() {
 }
 
 void HubWorker::close_socket() {
+    if (attempt_socket_ >= 0) network_.close(attempt_socket_);
+    attempt_socket_ = -1;
     pump_.close();
     hub_.tls_key_print.assign({});
 }

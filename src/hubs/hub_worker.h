@@ -27,14 +27,12 @@
 
 #include "hubs/data_pump.h"
 #include "hubs/hub_address.h"
+#include "platform/network.h"
 
 namespace hw {
 
 struct Bridge;
 struct Hub;
-namespace platform {
-class Network;
-}
 
 struct WorkerPass {
     bool ended = false;  // the worker has ended: the hub has no worker any more
@@ -61,6 +59,10 @@ public:
 
 private:
     WorkerPass connect_attempt();
+    // Where the connect attempt stands after a step: waiting (within the
+    // connect timeout), connected, or failed.
+    WorkerPass take_connect_step(const platform::ConnectStep& step);
+    WorkerPass finish_attempt(const platform::ConnectOutcome& outcome);
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     // `tls_key_print` is empty for a plain connection.
     void open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print, bool key_print_pinned);
@@ -92,6 +94,12 @@ private:
     // When a connection whose login has not completed is dropped; valid while
     // the state is Connected without a login bit.
     std::uint64_t login_deadline_ms_ = 0;
+    // The connect attempt that has not finished yet: its handle (-1: none), what
+    // it connects to, and when it is given up.
+    int attempt_socket_ = -1;
+    HubProtocol attempt_protocol_ = HubProtocol::Nmdc;
+    bool attempt_pinned_ = false;
+    std::uint64_t attempt_deadline_ms_ = 0;
 };
 
 }  // namespace hw

@@ -75,6 +75,10 @@ std::string status_line_of(const Hub& hub) {
         if (!address_error.empty()) return address_error;
     }
     std::string text = status_line_text(state, hub.last_error.load(std::memory_order_relaxed));
+    if (state == hub_state::kSocketError) {
+        const std::string reason = hub.connect_failure.str();
+        if (!reason.empty()) text += ": " + reason;
+    }
     if (has_open_connection(state)) {
         const std::string key_print = hub.tls_key_print.str();
         if (!key_print.empty()) text += over_tls_text(key_print);
@@ -82,9 +86,11 @@ std::string status_line_of(const Hub& hub) {
     return text;
 }
 
-std::string connect_failure_text(std::uint32_t error) {
-    if (const std::string_view tls = tls_failure_text(error); !tls.empty()) return std::string(tls);
-    return "Error, code:" + decimal_text(error);
+std::string connect_failure_text(std::uint32_t error, std::string_view reason) {
+    const std::string_view tls = tls_failure_text(error);
+    std::string text = tls.empty() ? "Error, code:" + decimal_text(error) : std::string(tls);
+    if (!reason.empty()) text += ": " + std::string(reason);
+    return text;
 }
 
 std::string over_tls_text(std::string_view key_print) {

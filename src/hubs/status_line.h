@@ -17,13 +17,14 @@ class WindowOperations;
 // then logged in as operator or normal user, resolve error, banned,
 // disconnected by the hub, resolving, connecting, connected, and "Not connected".
 std::string status_line_text(std::uint32_t state, std::uint32_t last_error);
-// The hub's status line: status_line_text, and for an open TLS connection the
-// key print it was made with.
+// The hub's status line: status_line_text with the reason of a failed connect
+// attempt, and for an open TLS connection the key print it was made with.
 std::string status_line_of(const Hub& hub);
 
 // What the worker shows when a connect fails with `error`: "Error, code:" and
-// the number, or the TLS failure in words.
-std::string connect_failure_text(std::uint32_t error);
+// the number, or the TLS failure in words, followed by ": " and `reason` when
+// there is one.
+std::string connect_failure_text(std::uint32_t error, std::string_view reason = {});
 // What an open TLS connection adds to "Connected" and the logged-in texts.
 std::string over_tls_text(std::string_view key_print);
 

@@ -37,16 +37,32 @@ struct ConnectTarget {
     std::optional<CertificateDigest> pinned;
 };
 
-// A connection attempt: a connection handle, or -1 with the error code (a
-// Windows Sockets code, or one of the TLS failures of socket_errors.h).
+// The end of a connection attempt: a connection handle, or -1 with the error
+// code (a Windows Sockets code, or one of the TLS failures of socket_errors.h).
 struct ConnectOutcome {
-    ConnectOutcome(int handle = -1, std::uint32_t error_code = 0, std::optional<CertificateDigest> seen = {})
-        : socket(handle), error(error_code), certificate(seen) {}
+    ConnectOutcome(int handle = -1, std::uint32_t error_code = 0, std::optional<CertificateDigest> seen = {},
+                   std::string why = {})
+        : socket(handle), error(error_code), certificate(seen), reason(std::move(why)) {}
 
     int socket = -1;
     std::uint32_t error = 0;
     // Over TLS, once the handshake finished: the digest of the hub's certificate.
     std::optional<CertificateDigest> certificate;
+    // A TLS failure in words (what OpenSSL or the check of the key print found);
+    // empty when the code says it all.
+    std::string reason;
+};
+
+// What a connection attempt waits for before its next step.
+enum class ConnectWait { None, Readable, Writable };
+
+// Where a connection attempt stands after a step. With `wait` None the attempt
+// is over and `outcome` says how; otherwise `outcome.socket` is the attempt's
+// handle, to wait on and to take further.
+struct ConnectStep {
+    ConnectWait wait = ConnectWait::None;
+    bool handshaking = false;  // the TCP connection stands; the TLS handshake runs
+    ConnectOutcome outcome;
 };
 
 // What ended a wait.
@@ -63,9 +79,12 @@ public:
     // The first IPv4 address of `host`: a dotted address is taken as it is, a name
     // is looked up. 0 when there is none (0.0.0.0 is no address either).
     virtual std::uint32_t resolve(const std::string& host) = 0;
-    // Opens a TCP connection and, when asked, the TLS session on it; each of the
-    // two gives up after the connect timeout with 10060.
-    virtual ConnectOutcome connect(const ConnectTarget& target) = 0;
+    // Starts a TCP connection and, when asked, the TLS session on it, without
+    // ever waiting: the caller waits on the handle as the step says and takes
+    // the attempt on with continue_connect(), and gives up by closing the handle
+    // (the caller keeps the time). A failed attempt's handle is closed already.
+    virtual ConnectStep start_connect(const ConnectTarget& target) = 0;
+    virtual ConnectStep continue_connect(int socket) = 0;
 
     // Receives at most `room` bytes: the count, 0 when the peer closed the
     // connection, kFailed on an error, kWouldBlock when nothing was waiting.
@@ -86,6 +105,7 @@ public:
     // signal is notified, or timeout_ms passed; 0 only looks. A socket of -1
     // waits for the wake signal alone.
     virtual Readiness wait(int socket, bool for_writing, WakeSignal& wake, int timeout_ms) = 0;
+    // Closes a connection, or ends an attempt that has not finished.
     virtual void close(int socket) = 0;
 
     static constexpr long kFailed = -1;

@@ -1,7 +1,8 @@
 #pragma once
 // The Network of the running program: IPv4 TCP over POSIX sockets. Sockets are
-// non-blocking, so a connect waits in poll for at most the connect timeout and
-// no send or receive ever blocks a worker that holds a SendLock.
+// non-blocking: a connect and a TLS handshake go on step by step as the socket
+// becomes ready, and no send or receive ever blocks a worker that holds a
+// SendLock.
 
 #include <memory>
 #include <shared_mutex>
@@ -19,14 +20,14 @@ namespace hw::platform {
 // thread (the sender keeps the sends apart).
 class PosixNetwork final : public Network {
 public:
-    static constexpr int kConnectTimeoutMs = 30000;
-
-    explicit PosixNetwork(int connect_timeout_ms = kConnectTimeoutMs)
-        : connect_timeout_ms_(connect_timeout_ms) {}
+    PosixNetwork() = default;
     ~PosixNetwork() override;
+    PosixNetwork(const PosixNetwork&) = delete;
+    PosixNetwork& operator=(const PosixNetwork&) = delete;
 
     std::uint32_t resolve(const std::string& host) override;
-    ConnectOutcome connect(const ConnectTarget& target) override;
+    ConnectStep start_connect(const ConnectTarget& target) override;
+    ConnectStep continue_connect(int socket) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
     bool sends_from_any_thread(int socket) override;
@@ -35,17 +36,27 @@ public:
     void close(int socket) override;
 
 private:
-    ConnectOutcome connect_tcp(std::uint32_t address, std::uint16_t port);
-    // Runs the handshake on a connected socket and checks the key print; the
-    // socket is closed on failure.
-    ConnectOutcome start_tls(int socket, const ConnectTarget& target);
+    // An attempt that has not finished: what it connects to, and whether its
+    // TLS handshake runs (its session is then in sessions_).
+    struct Attempt {
+        ConnectTarget target;
+        bool handshaking = false;
+    };
+
+    // The TCP connect on `socket` finished: a plain connection is made, a TLS one starts its handshake.
+    ConnectStep connected(int socket, const ConnectTarget& target);
+    // One step of the handshake, and the key print check once it finished.
+    ConnectStep handshake_step(int socket, TlsSession& session, const ConnectTarget& target);
+    // Ends an attempt: the handle is closed and forgotten.
+    ConnectStep fail(int socket, ConnectOutcome outcome);
     // Null for a plain connection.
     TlsSession* session_of(int socket) const;
 
-    int connect_timeout_ms_;
     TlsContext tls_context_;
+    // Both tables are guarded by one lock, held only to find, add or remove an entry.
     mutable std::shared_mutex sessions_lock_;
     std::unordered_map<int, std::unique_ptr<TlsSession>> sessions_;
+    std::unordered_map<int, Attempt> attempts_;
 };
 
 // Raises the soft limit of open descriptors to the hard limit: every connected

@@ -43,6 +43,8 @@ public:
     TlsSession& operator=(const TlsSession&) = delete;
 
     Step handshake();
+    // After a failed handshake: why, in words.
+    const std::string& failure_reason() const { return failure_reason_; }
     // After a finished handshake: the digest of the hub's certificate.
     std::optional<CertificateDigest> peer_certificate_digest() const;
 
@@ -54,12 +56,17 @@ public:
     std::size_t buffered() const;
     // The last read or write waits for the socket to take bytes.
     bool wants_write() const { return wants_write_; }
+    // The last write needs bytes from the hub before it can go on: waiting for
+    // the socket to take bytes would find it ready at once, again and again.
+    bool write_wants_read() const { return write_wants_read_; }
     // Sends the closing alert without waiting for the answer.
     void shut_down();
 
 private:
     ssl_st* ssl_ = nullptr;
     bool wants_write_ = false;
+    bool write_wants_read_ = false;
+    std::string failure_reason_;
 };
 
 }  // namespace hw::platform

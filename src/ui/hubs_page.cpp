@@ -214,7 +214,7 @@ void HubsPage::add_or_update() {
     const HubEditorFields fields = editor_fields();
     // A hub found by its address keeps its address; only a new one's is checked.
     const bool is_new = find_hub_by_address(state_, address) == nullptr;
-    if (refused({is_new ? hub_address_problem(address) : std::string(),
+    if (refused({is_new ? address_problem(address) : std::string(),
                  is_new ? names_clash_in_list(state_, nullptr, address, {}) : std::string(),
                  nick_problem(fields.nick)}))
         return;

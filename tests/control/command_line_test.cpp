@@ -104,6 +104,12 @@ TEST(CommandLine, HubOptionsSetAndClearFlags) {
     EXPECT_EQ(change.clear_flags, hub_flag::kSend | hub_flag::kChecked);
 
     const CommandLine set = parse_command_line({"hubs", "set", "Main", "--no-prefix", "--checked"});
+    EXPECT_FALSE(set.request.change.address.has_value());
+    EXPECT_EQ(parse_command_line({"hubs", "set", "Main", "--address", "adcs://hub.example:5"}).request.change.address,
+              "adcs://hub.example:5");
+    EXPECT_EQ(parse_command_line({"hubs", "add", "hub.example", "--address", "other.example"}).action,
+              CommandLine::Action::Fail)
+        << "hubs add takes its address as its argument";
     EXPECT_EQ(set.request.change.set_flags, hub_flag::kChecked);
     EXPECT_EQ(set.request.change.clear_flags, hub_flag::kPrefixText);
     EXPECT_FALSE(set.request.change.nick.has_value());

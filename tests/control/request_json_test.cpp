@@ -14,6 +14,7 @@ TEST(RequestJson, RequestsSurviveTheTrip) {
     Request sent;
     sent.kind = RequestKind::HubsSet;
     sent.hub = "Main";
+    sent.change.address = "nmdcs://hub.example:411/?kp=SHA256/ABC";
     sent.change.alias = "Lobby";
     sent.change.nick = "bøt";
     sent.change.password = "";
@@ -29,6 +30,7 @@ TEST(RequestJson, RequestsSurviveTheTrip) {
     ASSERT_EQ(request_from_json(request_to_json(sent), got), "");
     EXPECT_EQ(got.kind, sent.kind);
     EXPECT_EQ(got.hub, sent.hub);
+    EXPECT_EQ(got.change.address, sent.change.address);
     EXPECT_EQ(got.change.alias, sent.change.alias);
     EXPECT_EQ(got.change.nick, sent.change.nick);
     EXPECT_EQ(got.change.password, sent.change.password);

@@ -86,28 +86,40 @@ TEST(HubAddress, ParsesEveryForm) {
     }
 }
 
-// An address no connection can ever be made to is refused before it is stored.
-TEST(HubAddress, SaysWhyAnAddressCanNeverConnect) {
+// Addresses typed by a user, imported, or sent by a hub in a redirect: one that
+// no connection can ever be made to is refused before it is stored.
+TEST(HubAddress, ProblemsOfAnAddressFromOutside) {
     const std::string print = "SHA256/" + std::string(52, 'A');
     const struct {
         std::string address;
         std::string problem;
     } cases[] = {
         {"hub.example", ""},
+        {"dchub://10.0.0.5:4111", ""},
+        {"adcs://hub_1.example:1511", ""},
         {"nmdcs://hub:5/?kp=" + print, ""},
         {"adcs://hub:5/?kp=" + print + "=", ""},
         {"adcs://hub:5/?kp=sha256/" + std::string(52, 'a'), ""},
         {"", "The address is empty"},
         {" \t", "The address is empty"},
-        {"dchub://", "The address has no host"},
-        {":411", "The address has no host"},
-        {"adc://hub", kNoPort},
+        {"adc://hub.example", kNoPort},
+        {"adc://hub.example:70000", kPortTooHigh},
         {"hub:105949", kPortTooHigh},
+        {"dchub://", "The address has no host"},
+        {"  :411", "The address has no host"},
+        {"hub.example:", kNoPortAfterColon},
+        {"hub example:411", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"hub\x1b[2J.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"hub|$Lock.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"h\xC3\xBC" "b.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
         {"nmdcs://hub:5/?kp=SHA256/ABC", "The address's key print 'SHA256/ABC' is not SHA256/ and 52 base32 letters"},
         {"adcs://hub:5/?kp=MD5/" + std::string(52, 'A'),
          "The address's key print 'MD5/" + std::string(52, 'A') + "' is not SHA256/ and 52 base32 letters"},
     };
-    for (const auto& c : cases) EXPECT_EQ(hub_address_problem(c.address), c.problem) << c.address;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(address_problem(c.address), c.problem);
+    }
 }
 
 }  // namespace

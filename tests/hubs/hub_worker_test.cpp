@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "hubs/hub_workers.h"
 #include "hubs/key_print.h"
+#include "hubs/status_line.h"
 #include "platform/socket_errors.h"
 #include "support/fake_network.h"
 #include "support/temp_folder.h"
@@ -100,9 +102,10 @@ TEST(HubWorker, ConnectAttempts) {
          hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected over TLS, key print " + kPrint}},
         {"TLS key print does not match", "nmdcs://10.0.0.5:4111/?kp=SHA256/XYZ", 4111,
          {-1, platform::tls_failure::kKeyPrintMismatch, kDigest}, hub_state::kSocketError,
-         {"Resolving ...", "Connecting ...", "Error, TLS key print does not match"}},
-        {"TLS handshake failed", "nmdcs://10.0.0.5:4111", 4111, {-1, platform::tls_failure::kHandshakeFailed},
-         hub_state::kSocketError, {"Resolving ...", "Connecting ...", "Error, TLS handshake failed"}},
+         {"Resolving ...", "Connecting ...", "Error, TLS key print does not match: the hub's is " + kPrint}},
+        {"TLS handshake failed", "nmdcs://10.0.0.5:4111", 4111,
+         {-1, platform::tls_failure::kHandshakeFailed, {}, "wrong version number"}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, TLS handshake failed: wrong version number"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +180,8 @@ TEST(HubWorker, AMismatchedKeyPrintShowsThePrintTheHubHas) {
     rig.network.connect_outcome = {-1, platform::tls_failure::kKeyPrintMismatch, kDigest};
     rig.step();
     EXPECT_EQ(rig.hub.load_state(), hub_state::kSocketError);
-    EXPECT_EQ(rig.statuses().back(), "Error, TLS key print does not match");
+    EXPECT_EQ(rig.statuses().back(), "Error, TLS key print does not match: the hub's is " + kPrint);
+    EXPECT_EQ(status_line_of(rig.hub), rig.statuses().back()) << "shown again when the hub is selected";
     EXPECT_NE(rig.t.window.console().find("The hub's TLS key print is " + kPrint + ", not the one its address pins"),
               std::string::npos)
         << rig.t.window.console();
@@ -325,6 +329,82 @@ TEST(HubWorker, ConnectWhileConnectingDisconnectsRightAfterTheConnection) {
     EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
     EXPECT_TRUE(rig.step().ended);
     EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+}
+
+// A connect and a TLS handshake wait for the hub between the worker's passes,
+// so the mailbox and a stop request are served meanwhile.
+TEST(HubWorker, AnAttemptThatWaitsForTheHubLeavesTheWorkerFree) {
+    using platform::ConnectWait;
+    const platform::ConnectStep connecting{ConnectWait::Writable, false, {test::FakeNetwork::kSocket}};
+    const platform::ConnectStep handshaking{ConnectWait::Readable, true, {test::FakeNetwork::kSocket}};
+    struct Case {
+        const char* name;
+        platform::ConnectStep waiting;
+        std::function<void(WorkerRig&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"Connect written while connecting", connecting, [](WorkerRig& rig) { rig.hub.command = WorkerCommand::Connect; }},
+        {"Connect written while handshaking", handshaking, [](WorkerRig& rig) { rig.hub.command = WorkerCommand::Connect; }},
+        {"stop requested while connecting", connecting, [](WorkerRig& rig) { request_worker_stop(rig.hub); }},
+        {"stop requested while handshaking", handshaking, [](WorkerRig& rig) { request_worker_stop(rig.hub); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig;
+        rig.network.connect_steps.assign(3, c.waiting);
+        const WorkerPass first = rig.step();
+        EXPECT_FALSE(first.ended);
+        EXPECT_GT(first.wait.wait_ms, 0);
+        EXPECT_EQ(first.wait.for_writing, c.waiting.wait == ConnectWait::Writable);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kConnecting);
+        EXPECT_FALSE(rig.step().ended);  // the attempt goes on at the next pass
+        EXPECT_EQ(rig.network.connect_continuations, 1u);
+        c.meanwhile(rig);
+        EXPECT_TRUE(rig.step().ended);
+        EXPECT_EQ(rig.network.connect_continuations, 1u) << "the attempt is not taken further";
+        EXPECT_EQ(rig.network.closed, std::vector<int>{test::FakeNetwork::kSocket});
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+        EXPECT_EQ(rig.statuses().back(), "Disconnected");
+        EXPECT_FALSE(rig.hub.worker_running.load());
+    }
+}
+
+TEST(HubWorker, AnAttemptThatWaitsEndsConnectedOrGivesUpAfterThirtySeconds) {
+    using platform::ConnectWait;
+    struct Case {
+        const char* name;
+        platform::ConnectStep waiting;
+        std::size_t waits;  // then the attempt ends with the connect outcome
+        std::uint32_t state;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"connected after some waits", {ConnectWait::Writable, false, {test::FakeNetwork::kSocket}}, 5,
+         hub_state::kConnected, "Connected"},
+        {"no connection", {ConnectWait::Writable, false, {test::FakeNetwork::kSocket}}, 100000,
+         hub_state::kSocketError, "Error, code:10060"},
+        {"no end of the handshake", {ConnectWait::Readable, true, {test::FakeNetwork::kSocket}}, 100000,
+         hub_state::kSocketError, "Error, TLS handshake failed: no answer within 30 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig;
+        rig.network.connect_steps.assign(c.waits, c.waiting);
+        const std::uint64_t start = rig.t.clock.monotonic_ms();
+        std::uint64_t ended_at = start;
+        do {
+            ended_at = rig.t.clock.monotonic_ms();
+            rig.step();
+        } while (rig.hub.load_state() == hub_state::kConnecting);
+        EXPECT_EQ(rig.hub.load_state(), c.state);
+        EXPECT_EQ(rig.statuses().back(), c.status);
+        if (c.state == hub_state::kSocketError) {
+            EXPECT_EQ(ended_at - start, 30'000u);
+            EXPECT_EQ(rig.network.closed, std::vector<int>{test::FakeNetwork::kSocket});
+            EXPECT_EQ(status_line_of(rig.hub), c.status == "Error, code:10060" ? "Error, code:Connection timeout"
+                                                                                 : c.status);
+        }
+    }
 }
 
 TEST(HubWorker, EndsOfAConnection) {

@@ -79,6 +79,28 @@ TEST(StatusLine, AnOpenTlsConnectionNamesItsKeyPrint) {
     }
 }
 
+TEST(StatusLine, AFailedConnectSaysWhyWhenItsCodeDoesNot) {
+    const struct {
+        std::uint32_t state;
+        std::uint32_t last_error;
+        const char* reason;
+        const char* text;
+    } cases[] = {
+        {kSocketError, platform::tls_failure::kHandshakeFailed, "wrong version number",
+         "Error, TLS handshake failed: wrong version number"},
+        {kSocketError, platform::winsock::kConnectionRefused, "", "Error, code:Connection refused"},
+        {kConnecting, platform::tls_failure::kHandshakeFailed, "left from the attempt before", "Connecting ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Hub hub;
+        hub.state.store(c.state);
+        hub.last_error.store(c.last_error);
+        hub.connect_failure.assign(c.reason);
+        EXPECT_EQ(status_line_of(hub), c.text);
+    }
+}
+
 TEST(StatusLine, AnAddressThatCannotBeConnectedToSaysWhy) {
     const struct {
         const char* address;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <string_view>
 
 #include "relay/hub_prefix.h"
 #include "support/bound_loopback_port.h"
@@ -62,7 +63,47 @@ TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     ASSERT_TRUE(live_.wait_for_state(secure, hub_state::kSocketError));
     EXPECT_TRUE(behind_tls.connection_count() == 0 || behind_tls.received(0).empty());
     const auto statuses = live_.window.texts(test::RecordingWindow::Kind::StatusText);
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Error, TLS key print does not match"), statuses.end());
+    const std::string refused = "Error, TLS key print does not match: the hub's is " + certificate_.key_print();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), refused), statuses.end());
+    EXPECT_TRUE(live_.stop_workers());
+}
+
+// A hub that takes the hello and never answers it keeps the attempt waiting,
+// not the worker: a disconnect and a Connect are served meanwhile.
+TEST_F(TlsBridge, AHandshakeThatNeverEndsLeavesTheWorkerFree) {
+    test::ScriptedHub behind_tls(test::login_script("Secure"));
+    test::TlsFrontEnd front(certificate_, behind_tls.port(), test::TlsFault::NeverHandshake);
+    Hub& secure = add(front.address(), "Secure");
+    for (const char* how : {"disconnect", "Connect"}) {
+        SCOPED_TRACE(how);
+        const std::size_t accepted = front.accepted();
+        live_.workers.toggle_connection(secure);
+        ASSERT_TRUE(test::wait_until([&] { return front.accepted() > accepted; }));
+        ASSERT_EQ(secure.load_state(), hub_state::kConnecting);
+        if (std::string_view(how) == "disconnect") {
+            request_worker_stop(secure);
+        } else {
+            live_.workers.toggle_connection(secure);
+        }
+        EXPECT_TRUE(test::wait_until([&] { return !secure.worker_running.load(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(secure.load_state(), hub_state::kNotConnected);
+    }
+    EXPECT_TRUE(live_.stop_workers());
+}
+
+// A hub that passed the key print check must not swap its certificate afterwards.
+TEST_F(TlsBridge, ARenegotiationToAnotherCertificateIsRefused) {
+    test::TestCertificate other;
+    test::ScriptedHub behind_tls(test::login_script("Secure"));
+    test::TlsFrontEnd front(certificate_, behind_tls.port(), test::TlsFault::RenegotiateWithOtherCertificate,
+                            &other);
+    Hub& secure = add(front.address("/?kp=" + certificate_.key_print()), "Secure");
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(test::wait_until([&] { return front.renegotiated() + front.renegotiations_refused() > 0; }));
+    EXPECT_EQ(front.renegotiated(), 0u);
+    EXPECT_GE(front.renegotiations_refused(), 1u);
+    EXPECT_EQ(behind_tls.connection_count(), 0u);
+    EXPECT_FALSE(is_logged_in(secure.load_state()));
     EXPECT_TRUE(live_.stop_workers());
 }
 

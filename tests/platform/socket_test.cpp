@@ -11,6 +11,7 @@
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
 #include "support/bound_loopback_port.h"
+#include "support/connect_now.h"
 #include "support/scripted_hub.h"
 
 namespace hw::platform {
@@ -51,7 +52,7 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
     PosixNetwork network;
     WakeSignal wake;
-    const ConnectOutcome outcome = network.connect({0x7F000001, hub.port()});
+    const ConnectOutcome outcome = test::connect_now(network, {0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
     EXPECT_EQ(outcome.error, 0u);
     // Small commands leave at once.
@@ -87,28 +88,39 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
 }
 
 TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
-    PosixNetwork network(300);
+    PosixNetwork network;
     test::BoundLoopbackPort unused;
-    const ConnectOutcome refused = network.connect({0x7F000001, unused.port()});
+    const ConnectOutcome refused = test::connect_now(network, {0x7F000001, unused.port()});
     unused.release();
     EXPECT_EQ(refused.socket, -1);
     EXPECT_EQ(refused.error, winsock::kConnectionRefused);
 
-    const ConnectOutcome port_zero = network.connect({0x7F000001, 0});
+    const ConnectOutcome port_zero = test::connect_now(network, {0x7F000001, 0});
     EXPECT_EQ(port_zero.socket, -1);
     EXPECT_NE(port_zero.error, 0u);
+}
 
+// A connect the hub never answers leaves the caller free: each step returns at
+// once and says to wait for the socket, until the caller gives up by closing it.
+TEST(PosixNetwork, AHangingConnectNeverBlocksTheCaller) {
+    PosixNetwork network;
+    WakeSignal wake;
     FullListener full;
-    const ConnectOutcome first = network.connect({0x7F000001, full.port()});  // fills the queue
-    const auto start = std::chrono::steady_clock::now();
-    ConnectOutcome hung = network.connect({0x7F000001, full.port()});
-    if (hung.socket >= 0) {  // some kernels queue one more
-        network.close(hung.socket);
-        hung = network.connect({0x7F000001, full.port()});
+    const ConnectOutcome first = test::connect_now(network, {0x7F000001, full.port()});  // fills the queue
+    ConnectStep hung = network.start_connect({0x7F000001, full.port()});
+    if (hung.wait == ConnectWait::None && hung.outcome.socket >= 0) {  // some kernels queue one more
+        network.close(hung.outcome.socket);
+        hung = network.start_connect({0x7F000001, full.port()});
     }
-    EXPECT_EQ(hung.socket, -1);
-    EXPECT_EQ(hung.error, winsock::kTimedOut);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    ASSERT_EQ(hung.wait, ConnectWait::Writable);
+    const int socket = hung.outcome.socket;
+    ASSERT_GE(socket, 0);
+    EXPECT_FALSE(network.wait(socket, true, wake, 200).writable);
+    const ConnectStep again = network.continue_connect(socket);
+    EXPECT_EQ(again.wait, ConnectWait::Writable);
+    EXPECT_EQ(again.outcome.socket, socket);
+    EXPECT_FALSE(again.handshaking);
+    network.close(socket);
     network.close(first.socket);
 }
 

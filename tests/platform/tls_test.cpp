@@ -9,6 +9,7 @@
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
+#include "support/connect_now.h"
 #include "support/scripted_hub.h"
 #include "support/tls_front_end.h"
 
@@ -47,7 +48,7 @@ protected:
 TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
     test::TlsFrontEnd front(certificate, hub.port());
     PosixNetwork network;
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "127.0.0.1"});
+    const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true, "127.0.0.1"});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     EXPECT_EQ(outcome.certificate, digest_of(certificate));
 
@@ -71,7 +72,7 @@ TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
 TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
     test::TlsFrontEnd front(certificate, hub.port());
     PosixNetwork network;
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
+    const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
     // The first read that gives bytes (the hub's session tickets give none).
@@ -125,7 +126,7 @@ TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true, "", c.pinned});
+        const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true, "", c.pinned});
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(outcome.certificate, digest_of(certificate)) << "the digest seen is reported either way";
         if (c.error == 0) {
@@ -138,27 +139,56 @@ TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
     }
 }
 
-TEST_F(TlsConnection, AHandshakeThatNeverFinishesTimesOutLikeAConnect) {
+// The handshake goes on step by step: a hub that never answers it leaves the
+// caller free to do other work and to give up by closing the attempt.
+TEST_F(TlsConnection, AHandshakeThatNeverFinishesNeverBlocksTheCaller) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::NeverHandshake);
-    PosixNetwork network(300);
-    const auto start = std::chrono::steady_clock::now();
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
-    EXPECT_EQ(outcome.socket, -1);
-    EXPECT_EQ(outcome.error, winsock::kTimedOut);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    PosixNetwork network;
+    ConnectStep step = network.start_connect({kLoopback, front.port(), true});
+    for (int k = 0; k < 50 && !step.handshaking && step.wait != ConnectWait::None; ++k) {
+        network.wait(step.outcome.socket, step.wait == ConnectWait::Writable, wake, 100);
+        step = network.continue_connect(step.outcome.socket);
+    }
+    ASSERT_TRUE(step.handshaking);
+    ASSERT_EQ(step.wait, ConnectWait::Readable) << "the hello left; the hub's answer is awaited";
+    const int socket = step.outcome.socket;
+    EXPECT_FALSE(network.wait(socket, false, wake, 200).readable);
+    EXPECT_EQ(network.continue_connect(socket).wait, ConnectWait::Readable);
+
+    // A write in the middle of the handshake needs the hub's answer first: the
+    // socket taking bytes is no reason to try it again.
+    EXPECT_EQ(network.send(socket, "x", 1), 0);
+    EXPECT_FALSE(network.wait(socket, true, wake, 200).writable);
+    network.close(socket);
 }
 
-TEST_F(TlsConnection, APlainHubRefusesTheHandshake) {
-    PosixNetwork network(5000);
-    const ConnectOutcome outcome = network.connect({kLoopback, hub.port(), true});
-    EXPECT_EQ(outcome.socket, -1);
-    EXPECT_EQ(outcome.error, tls_failure::kHandshakeFailed);
+TEST_F(TlsConnection, AFailedHandshakeSaysWhy) {
+    PosixNetwork network;
+    // A plain hub answers the hello with its lock.
+    const ConnectOutcome plain = test::connect_now(network, {kLoopback, hub.port(), true});
+    EXPECT_EQ(plain.socket, -1);
+    EXPECT_EQ(plain.error, tls_failure::kHandshakeFailed);
+    EXPECT_EQ(plain.reason, "wrong version number");
+
+    // A hub that closes the connection in the middle of the handshake.
+    test::ScriptedHub silent(test::HubScript{"", {}, false});
+    ConnectStep step = network.start_connect({kLoopback, silent.port(), true});
+    while (step.wait != ConnectWait::None && !step.handshaking) step = network.continue_connect(step.outcome.socket);
+    ASSERT_TRUE(silent.wait_for_connections(1));
+    silent.close(0);
+    for (int k = 0; k < 100 && step.wait != ConnectWait::None; ++k) {
+        network.wait(step.outcome.socket, step.wait == ConnectWait::Writable, wake, 100);
+        step = network.continue_connect(step.outcome.socket);
+    }
+    EXPECT_EQ(step.outcome.socket, -1);
+    EXPECT_EQ(step.outcome.error, tls_failure::kHandshakeFailed);
+    EXPECT_EQ(step.outcome.reason, "the hub closed the connection during the handshake");
 }
 
 TEST_F(TlsConnection, APeerClosingInTheMiddleOfARecordEndsTheConnection) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::CloseInFirstRecord);
     PosixNetwork network;
-    const ConnectOutcome outcome = network.connect({kLoopback, front.port(), true});
+    const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
     long n = Network::kWouldBlock;

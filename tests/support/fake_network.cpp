@@ -12,11 +12,23 @@ std::uint32_t FakeNetwork::resolve(const std::string& host) {
     return found == addresses.end() ? 0 : found->second;
 }
 
-platform::ConnectOutcome FakeNetwork::connect(const platform::ConnectTarget& target) {
+platform::ConnectStep FakeNetwork::start_connect(const platform::ConnectTarget& target) {
     connects.emplace_back(target.address, target.port);
     targets.push_back(target);
     if (during_connect) during_connect();
-    return connect_outcome;
+    return next_connect_step();
+}
+
+platform::ConnectStep FakeNetwork::continue_connect(int /*socket*/) {
+    ++connect_continuations;
+    return next_connect_step();
+}
+
+platform::ConnectStep FakeNetwork::next_connect_step() {
+    if (connect_steps.empty()) return platform::ConnectStep{platform::ConnectWait::None, false, connect_outcome};
+    platform::ConnectStep step = connect_steps.front();
+    connect_steps.pop_front();
+    return step;
 }
 
 long FakeNetwork::receive(int /*socket*/, char* into, std::size_t room) {

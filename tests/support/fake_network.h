@@ -20,10 +20,14 @@ public:
     static constexpr int kSocket = 7;
 
     std::map<std::string, std::uint32_t> addresses{{"10.0.0.5", 0x0A000005}};
+    // The steps of the next connect attempt, one per start_connect or
+    // continue_connect; once they are used up, the attempt ends with `connect_outcome`.
+    std::deque<platform::ConnectStep> connect_steps;
     platform::ConnectOutcome connect_outcome{kSocket, 0};
-    // Run inside resolve and connect, while the worker waits for them.
+    // Run inside resolve and start_connect, while the worker waits for them.
     std::function<void()> during_resolve;
     std::function<void()> during_connect;
+    std::size_t connect_continuations = 0;  // calls of continue_connect()
 
     // One chunk per receive (cut to the room); a short read leaves the next
     // chunk waiting, as records do under TLS.
@@ -44,13 +48,17 @@ public:
     std::size_t waits = 0;  // calls of wait()
 
     std::uint32_t resolve(const std::string& host) override;
-    platform::ConnectOutcome connect(const platform::ConnectTarget& target) override;
+    platform::ConnectStep start_connect(const platform::ConnectTarget& target) override;
+    platform::ConnectStep continue_connect(int socket) override;
     long receive(int socket, char* into, std::size_t room) override;
     long send(int socket, const char* bytes, std::size_t length) override;
     bool sends_from_any_thread(int socket) override;
     bool more_after_short_read(int socket) override;
     platform::Readiness wait(int socket, bool for_writing, platform::WakeSignal& wake, int timeout_ms) override;
     void close(int socket) override;
+
+private:
+    platform::ConnectStep next_connect_step();
 };
 
 }  // namespace hw::test

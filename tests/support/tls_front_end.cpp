@@ -87,9 +87,17 @@ TestCertificate::TestCertificate() {
     key_print_ = "SHA256/" + print;
 }
 
-TlsFrontEnd::TlsFrontEnd(const TestCertificate& certificate, std::uint16_t hub_port, TlsFault fault)
+TlsFrontEnd::TlsFrontEnd(const TestCertificate& certificate, std::uint16_t hub_port, TlsFault fault,
+                         const TestCertificate* other_certificate)
     : hub_port_(hub_port), fault_(fault) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (other_certificate != nullptr) {
+        other_certificate_file_ = other_certificate->certificate_file();
+        other_key_file_ = other_certificate->key_file();
+    }
+    // TLS 1.3 has no renegotiation.
+    if (context != nullptr && fault == TlsFault::RenegotiateWithOtherCertificate)
+        SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
     if (context == nullptr ||
         SSL_CTX_use_certificate_file(context, certificate.certificate_file().c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, certificate.key_file().c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -134,6 +142,7 @@ void TlsFrontEnd::forward(int client) {
     SSL_set_accept_state(ssl);
     int hub = -1;
     bool open = true;
+    bool renegotiation_asked = false;
     std::array<char, 16384> chunk{};
     while (open && !stopping_) {
         pollfd entries[2] = {{client, POLLIN, 0}, {hub, POLLIN, 0}};
@@ -144,7 +153,25 @@ void TlsFrontEnd::forward(int client) {
             if (fault_ == TlsFault::NeverHandshake) continue;
             BIO_write(incoming, chunk.data(), static_cast<int>(n));
             if (!SSL_is_init_finished(ssl)) SSL_do_handshake(ssl);
-            if (SSL_is_init_finished(ssl) && hub < 0) hub = connect_to_loopback(hub_port_);
+            if (fault_ == TlsFault::RenegotiateWithOtherCertificate && SSL_is_init_finished(ssl) && hub < 0) {
+                if (!renegotiation_asked) {
+                    ask_renegotiation(ssl);
+                    renegotiation_asked = true;
+                } else {
+                    // The client's answer is read as the session reads data.
+                    const int read = SSL_read(ssl, chunk.data(), static_cast<int>(chunk.size()));
+                    if (read <= 0 && SSL_get_error(ssl, read) != SSL_ERROR_WANT_READ) {
+                        ++renegotiations_refused_;
+                        break;
+                    }
+                    if (SSL_renegotiate_pending(ssl) == 0) {
+                        ++renegotiated_;
+                        hub = connect_to_loopback(hub_port_);
+                    }
+                }
+            } else if (SSL_is_init_finished(ssl) && hub < 0) {
+                hub = connect_to_loopback(hub_port_);
+            }
             int plain = 0;
             while (hub >= 0 && (plain = SSL_read(ssl, chunk.data(), static_cast<int>(chunk.size()))) > 0) {
                 open = send_all(hub, std::string_view(chunk.data(), static_cast<std::size_t>(plain)));
@@ -166,6 +193,16 @@ void TlsFrontEnd::forward(int client) {
     if (hub >= 0) ::close(hub);
     ::close(client);
     SSL_free(ssl);
+}
+
+void TlsFrontEnd::ask_renegotiation(void* session) {
+    SSL* ssl = static_cast<SSL*>(session);
+    if (SSL_use_certificate_file(ssl, other_certificate_file_.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_use_PrivateKey_file(ssl, other_key_file_.c_str(), SSL_FILETYPE_PEM) != 1) {
+        throw std::runtime_error("tls front end: other certificate not usable");
+    }
+    SSL_renegotiate(ssl);
+    SSL_do_handshake(ssl);
 }
 
 }  // namespace hw::test

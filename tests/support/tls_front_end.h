@@ -38,11 +38,15 @@ enum class TlsFault {
     None,
     NeverHandshake,       // accepts, reads, never answers
     CloseInFirstRecord,   // the hub's first bytes leave as half a record, then the connection closes
+    // Over TLS 1.2, after the handshake: asks to renegotiate and presents the
+    // other certificate in it; the hub is reached only once that succeeded.
+    RenegotiateWithOtherCertificate,
 };
 
 class TlsFrontEnd {
 public:
-    TlsFrontEnd(const TestCertificate& certificate, std::uint16_t hub_port, TlsFault fault = TlsFault::None);
+    TlsFrontEnd(const TestCertificate& certificate, std::uint16_t hub_port, TlsFault fault = TlsFault::None,
+                const TestCertificate* other_certificate = nullptr);
     ~TlsFrontEnd();
     TlsFrontEnd(const TlsFrontEnd&) = delete;
     TlsFrontEnd& operator=(const TlsFrontEnd&) = delete;
@@ -51,10 +55,15 @@ public:
     // "nmdcs://127.0.0.1:<port>", followed by `suffix` (for example "/?kp=...").
     std::string address(const std::string& suffix = {}) const;
     std::size_t accepted() const { return accepted_.load(); }
+    // Renegotiations the client took part in to the end, and ones it refused.
+    std::size_t renegotiated() const { return renegotiated_.load(); }
+    std::size_t renegotiations_refused() const { return renegotiations_refused_.load(); }
 
 private:
     void serve();
     void forward(int client);
+    // Switches the session to the other certificate and asks the client to renegotiate.
+    void ask_renegotiation(void* ssl);
 
     std::uint16_t hub_port_;
     TlsFault fault_;
@@ -63,6 +72,10 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> accepted_{0};
+    std::atomic<std::size_t> renegotiated_{0};
+    std::atomic<std::size_t> renegotiations_refused_{0};
+    std::string other_certificate_file_;
+    std::string other_key_file_;
     std::mutex lock_;
     std::vector<std::thread> connections_;
     std::thread server_;

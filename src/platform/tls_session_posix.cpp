@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <span>
 
 #include "platform/network.h"
@@ -62,6 +64,25 @@ BIO_METHOD* socket_method() {
     return method;
 }
 
+// Why a handshake failed, from OpenSSL's error queue, the certificate check or
+// the socket; OpenSSL's texts are its own fixed words, never the hub's bytes.
+std::string handshake_failure_reason(const SSL* ssl, int ssl_error, int socket_error) {
+    const unsigned long queued = ERR_peek_last_error();
+    if (ssl_error == SSL_ERROR_SSL && queued != 0) {
+        if (ERR_GET_REASON(queued) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
+            return std::string("certificate check failed: ") +
+                   X509_verify_cert_error_string(SSL_get_verify_result(ssl));
+        }
+        if (const char* reason = ERR_reason_error_string(queued)) return reason;
+        return "error " + std::to_string(queued) + " from OpenSSL";
+    }
+    if (ssl_error == SSL_ERROR_SYSCALL && socket_error != 0) return std::strerror(socket_error);
+    if (ssl_error == SSL_ERROR_SYSCALL || ssl_error == SSL_ERROR_ZERO_RETURN) {
+        return "the hub closed the connection during the handshake";
+    }
+    return "OpenSSL gave up (error " + std::to_string(ssl_error) + ")";
+}
+
 }  // namespace
 
 TlsContext::TlsContext() {
@@ -69,6 +90,9 @@ TlsContext::TlsContext() {
     if (context_ == nullptr) return;
     SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
     SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+    // The key print is checked once, after the handshake: a renegotiation could
+    // bring another certificate behind it, so the hub may not start one.
+    SSL_CTX_set_options(context_, SSL_OP_NO_RENEGOTIATION);
     // A send may take part of the queue, and the queue moves down between sends.
     SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
@@ -94,16 +118,22 @@ TlsSession::TlsSession(const TlsContext& context, int socket, const std::string&
 TlsSession::~TlsSession() { SSL_free(ssl_); }
 
 TlsSession::Step TlsSession::handshake() {
-    if (ssl_ == nullptr) return Step::Failed;
+    if (ssl_ == nullptr) {
+        failure_reason_ = "OpenSSL could not set up a TLS session";
+        return Step::Failed;
+    }
     ERR_clear_error();
+    errno = 0;
     const int result = SSL_do_handshake(ssl_);
     if (result == 1) return Step::Done;
-    switch (SSL_get_error(ssl_, result)) {
+    const int error = SSL_get_error(ssl_, result);
+    switch (error) {
         case SSL_ERROR_WANT_READ:
             return Step::WantRead;
         case SSL_ERROR_WANT_WRITE:
             return Step::WantWrite;
         default:
+            failure_reason_ = handshake_failure_reason(ssl_, error, errno);
             return Step::Failed;
     }
 }
@@ -145,12 +175,14 @@ long TlsSession::write(const char* bytes, std::size_t length) {
     ERR_clear_error();
     const int n = SSL_write(ssl_, bytes, clamp_length(length));
     wants_write_ = false;
+    write_wants_read_ = false;
     if (n > 0) return n;
     switch (SSL_get_error(ssl_, n)) {
         case SSL_ERROR_WANT_WRITE:
             wants_write_ = true;
             return 0;
         case SSL_ERROR_WANT_READ:
+            write_wants_read_ = true;
             return 0;
         default:
             return Network::kFailed;

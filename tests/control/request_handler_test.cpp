@@ -1,0 +1,83 @@
+// Requests answered by a running bridge, without the socket in between.
+
+#include "control/request_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/socket_errors.h"
+#include "support/live_bridge.h"
+
+namespace hw {
+namespace {
+
+struct Handled {
+    test::LiveBridge live;
+    RequestHandler handler{live.state, live.folder.file("Hubweaver.dat"), &live.workers, nullptr};
+
+    Reply answer(RequestKind kind, bool json = false) {
+        Request request;
+        request.kind = kind;
+        request.json = json;
+        return handler.handle(request);
+    }
+};
+
+// What the hub editor shows of a hub is what `status` and `hubs list` show.
+TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
+    Handled h;
+    Hub& secure = h.live.add_hub("nmdcs://secure.example:411", 0);
+    secure.state.store(hub_state::kConnected | hub_state::kNormalUser);
+    secure.tls_key_print.assign("SHA256/ABC");
+    Hub& refused = h.live.add_hub("nmdcs://refused.example:411", 0);
+    refused.state.store(hub_state::kSocketError);
+    refused.last_error.store(platform::tls_failure::kHandshakeFailed);
+    refused.connect_failure.assign("wrong version number");
+    const std::string expected[] = {"Connected, normal user over TLS, key print SHA256/ABC",
+                                    "Error, TLS handshake failed: wrong version number"};
+    for (const RequestKind kind : {RequestKind::Status, RequestKind::HubsList}) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (json ? " json" : " text"));
+            const Reply reply = h.answer(kind, json);
+            EXPECT_EQ(reply.status, 0) << reply.err;
+            for (const std::string& status : expected) EXPECT_NE(reply.out.find(status), std::string::npos) << reply.out;
+        }
+    }
+}
+
+// Pinning a key print changes the address of a hub in the running bridge; its
+// password and the rest stay, and the next connect uses the new address.
+TEST(RequestHandler, SetAddressChangesTheRunningHubsAddress) {
+    Handled h;
+    Hub& hub = h.live.add_aliased_hub("nmdcs://hub.example:411", 0, "Main");
+    hub.settings.password.assign("pw");
+    h.live.add_hub("other.example:411", 0);
+    const struct {
+        const char* address;
+        int status;
+        const char* said;
+        const char* stored;
+    } cases[] = {
+        {"nmdcs://hub.example:411/?kp=SHA256/ABC", 0, "changed the hub", "nmdcs://hub.example:411/?kp=SHA256/ABC"},
+        {"OTHER.example:411", 1, "has the address 'OTHER.example:411' already", nullptr},
+        {"adc://hub.example", 2, "ADC hubs have no default one", nullptr},
+        {"hub.example:411\n$Lock", 2, "address must be one line", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::string before = hub.settings.address.str();
+        Request request;
+        request.kind = RequestKind::HubsSet;
+        request.hub = "Main";
+        request.change.address = c.address;
+        const Reply reply = h.handler.handle(request);
+        EXPECT_EQ(reply.status, c.status) << reply.out << reply.err;
+        EXPECT_NE((reply.out + reply.err).find(c.said), std::string::npos) << reply.out << reply.err;
+        EXPECT_EQ(hub.settings.address.str(), c.stored ? std::string(c.stored) : before);
+        EXPECT_EQ(hub.settings.password.str(), "pw");
+    }
+}
+
+}  // namespace
+}  // namespace hw
