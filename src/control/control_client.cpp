@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/terminal_text.h"
 #include "control/control_server.h"
 #include "control/request_json.h"
 #include "platform/paths.h"
@@ -107,13 +108,16 @@ int follow_console(int socket, std::FILE* out, std::FILE* err) {
         return reply.status;
     }
     char buffer[65536];
+    // What hub users wrote reaches a terminal: never as raw bytes.
+    TerminalLines lines;
+    text = lines.take(text);
     while (true) {
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.assign(buffer, static_cast<std::size_t>(n));
+        text = lines.take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     ::close(socket);
     std::fputs("the bridge ended\n", err);

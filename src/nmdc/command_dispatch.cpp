@@ -20,7 +20,7 @@ struct Route {
 
 // The first route whose prefix begins the command decides; the order matters
 // ("$Loc" before the rest, "$To:" before "$HubName").
-constexpr std::array<Route, 13> kRoutes{{
+constexpr std::array<Route, 14> kRoutes{{
     {"$Loc", answer_lock},
     {"$ClientNick ", take_client_nick},
     {"$NickChange ", nick_change_intake},
@@ -29,6 +29,7 @@ constexpr std::array<Route, 13> kRoutes{{
     {"$ValidateDen", drop_connection},
     {"$ForceMo", drop_connection},
     {"$GetPass", answer_get_pass},
+    {"$BadPass", note_bad_password},
     {"$OpList ", note_op_list},
     {"$Banne", note_ban},
     {"$To:", private_message_intake},

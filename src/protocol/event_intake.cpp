@@ -54,7 +54,10 @@ public:
         hub_.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
         drop(event.reason);
     }
-    void operator()(const DropEvent& event) { drop(event.reason); }
+    void operator()(const DropEvent& event) {
+        if (event.wrong_password) hub_.state.fetch_or(hub_state::kBadPasswordSeen, std::memory_order_acq_rel);
+        drop(event.reason);
+    }
 
 private:
     // The hub's reason is shown, so the user sees why the bot left.

@@ -68,6 +68,7 @@ struct BanEvent {
 // worker drops it and reconnects later.
 struct DropEvent {
     std::string reason;
+    bool wrong_password = false;
 };
 
 using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, PrivateMessageEvent,

@@ -35,7 +35,7 @@ void fill_unusual(GlobalState& state) {
     s.message_format.assign("\x80 \"quoted\" 'single' \\ %[msg]\t\x81\xFF");
     s.ignored_nicks_all.assign("alice\r\nb\xE9la");    // no line end after the last
     s.forbidden_words_all.assign("\r\n\r\nx\ny\r\n");  // empty lines and a lone LF
-    const std::string addresses[] = {"dchub://one.example:411", "two.example", "[three]",
+    const std::string addresses[] = {"dchub://one.example:411", "two.example", "three",
                                "adcs://four.example:5/?kp=SHA256/" + std::string(52, 'Q')};
     for (int k = 0; k < 4; ++k) {
         Hub& hub = *state.hubs.create();

@@ -45,7 +45,7 @@ struct Describe {
     }
     std::string operator()(const HubNoticeEvent& e) const { return "notice " + e.text; }
     std::string operator()(const BanEvent& e) const { return "ban " + e.reason; }
-    std::string operator()(const DropEvent& e) const { return "drop " + e.reason; }
+    std::string operator()(const DropEvent& e) const { return (e.wrong_password ? "wrong password " : "drop ") + e.reason; }
 };
 
 }  // namespace
