@@ -7,13 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "adc/message.h"
+#include "adc/session.h"
 #include "adc/wire_form.h"
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
-#include "hubs/adc_link.h"
+#include "hubs/session_link.h"
 #include "nmdc/command_dispatch.h"
 #include "support/bench_figures.h"
 #include "support/live_bridge.h"
@@ -45,11 +47,12 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
         set_hub_encoding(hub->settings, HubEncoding::Utf8);
     }
 
-    AdcLink link(adc::LoginSettings{"bot", "", "", "1"}, adc::ClientIdentity(adc::TigerDigest{}));
+    SessionLink link(
+        std::make_unique<adc::Session>(adc::LoginSettings{"bot", "", "", "1"}, adc::ClientIdentity(adc::TigerDigest{})));
     const std::string login =
         "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIHub\nBINF AAAC NIalice\nBINF AAAB NIbot\n";
     login.copy(link.room().data(), login.size());
-    link.take_received(live.bridge, source, login.size());
+    link.take_received(live.bridge, source, login.size(), 0);
     {
         SendLockGuard guard(source);
         clear_queue(guard.buffer());
@@ -62,7 +65,7 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     for (auto _ : bench) {
         if (adc_source) {
             received.copy(link.room().data(), received.size());
-            link.take_received(live.bridge, source, received.size());
+            link.take_received(live.bridge, source, received.size(), 0);
         } else {
             handle_command(live.bridge, source, received);
         }

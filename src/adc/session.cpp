@@ -7,6 +7,7 @@
 #include "adc/base32.h"
 #include "adc/chat_command.h"
 #include "adc/message.h"
+#include "adc/wire_form.h"
 
 namespace hw::adc {
 
@@ -66,20 +67,11 @@ std::string Session::greeting() {
 }
 
 void Session::receive(std::string_view bytes, SessionOutput& out) {
-    while (!bytes.empty()) {
-        const std::size_t newline = bytes.find('\n');
-        const std::string_view part = bytes.substr(0, newline);
-        bytes = newline == std::string_view::npos ? std::string_view() : bytes.substr(newline + 1);
-        if (!skipping_) pending_.append(part);
-        if (pending_.size() > kLineLimit) {
-            pending_.clear();
-            skipping_ = true;
-        }
-        if (newline == std::string_view::npos) return;
-        if (!skipping_) handle_line(pending_, out);
-        pending_.clear();
-        skipping_ = false;
-    }
+    lines_.receive(bytes, [&](std::string_view line) { handle_line(line, out); });
+}
+
+void Session::append_wire_form(std::string& wire, std::string_view queued) const {
+    adc::append_wire_form(wire, queued, own_sid_);
 }
 
 void Session::handle_line(std::string_view line, SessionOutput& out) {
@@ -213,8 +205,11 @@ void Session::take_quit(const Message& message, SessionOutput& out) {
     if (sid == own_sid_) {
         // The hub removes the bot: with a time before it may return (-1: never), that is a ban.
         const std::optional<std::string_view> time_left = message.find("TL");
+        const std::optional<std::string_view> redirect = message.find("RD");
         if (time_left && *time_left != "0") {
             out.events.push_back(BanEvent{reason});
+        } else if (redirect && !redirect->empty()) {
+            out.events.push_back(RedirectEvent{std::string(*redirect), reason});
         } else {
             out.events.push_back(DropEvent{reason});
         }

@@ -20,6 +20,8 @@
 
 #include "adc/identity.h"
 #include "protocol/hub_events.h"
+#include "protocol/line_session.h"
+#include "protocol/line_splitter.h"
 
 namespace hw::adc {
 
@@ -34,31 +36,33 @@ struct LoginSettings {
     std::string share_size = "0";  // decimal digits
 };
 
-// What one call of Session::receive() produced.
-struct SessionOutput {
-    std::vector<HubEvent> events;
-    std::string replies;  // whole messages for the hub, in order
-};
+using hw::SessionOutput;
 
 // The longest line kept: a longer one is thrown away up to its newline.
 inline constexpr std::size_t kLineLimit = 16000;
 // Users beyond this many are not added to the nick table (a hub cannot make the bot grow without bound).
 inline constexpr std::size_t kUserLimit = 100000;
 
-class Session {
+class Session final : public LineSession {
 public:
     Session(LoginSettings settings, ClientIdentity identity);
 
     // The first message of the connection: the features the bot speaks.
     static std::string greeting();
+    std::string first_message() const override { return greeting(); }
 
     // Takes bytes as received; every whole line is handled in order.
-    void receive(std::string_view bytes, SessionOutput& out);
+    void receive(std::string_view bytes, SessionOutput& out) override;
     // One line without its newline; an empty line (the hub's keep-alive) does nothing.
     void handle_line(std::string_view line, SessionOutput& out);
 
     // The bot's main-chat command, once the hub gave the bot its SID.
     std::optional<std::string> chat_command(std::string_view text) const;
+
+    // Chat commands name the bot's SID, set once.
+    bool wire_form_is_settled() const override { return !own_sid_.empty(); }
+    // Chat commands become "BMSG" (adc/wire_form.h).
+    void append_wire_form(std::string& wire, std::string_view queued) const override;
 
     SessionState state() const { return state_; }
     // The bot's SID: valid from Identify on.
@@ -92,8 +96,7 @@ private:
     std::string hub_name_;      // once the hub sent its information
     bool is_operator_ = false;  // in Normal
     std::unordered_map<std::string, User> users_;
-    std::string pending_;    // received bytes of an unfinished line
-    bool skipping_ = false;  // throwing away a line longer than kLineLimit
+    LineSplitter lines_{kLineLimit};
 };
 
 }  // namespace hw::adc

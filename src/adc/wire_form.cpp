@@ -50,24 +50,17 @@ void append_wire_text(std::string& wire, std::string_view text) {
 }  // namespace
 
 void append_wire_form(std::string& wire, std::string_view queued, std::string_view sid) {
-    while (!queued.empty()) {
-        if (queued[0] != '<') {
-            const std::size_t newline = queued.find('\n');
-            const std::size_t length = newline == std::string_view::npos ? queued.size() : newline + 1;
-            wire += queued.substr(0, length);
-            queued.remove_prefix(length);
-            continue;
-        }
-        const std::size_t bar = queued.find('|');
-        const std::string_view command = queued.substr(0, bar);
-        queued.remove_prefix(bar == std::string_view::npos ? queued.size() : bar + 1);
-        const std::size_t gap = command.find("> ");
-        wire += "BMSG ";
-        wire += sid;
-        wire += ' ';
-        append_wire_text(wire, gap == std::string_view::npos ? std::string_view() : command.substr(gap + 2));
-        wire += '\n';
-    }
+    for_each_queued_command(
+        queued,
+        [&](std::string_view command) {
+            const std::size_t gap = command.find("> ");
+            wire += "BMSG ";
+            wire += sid;
+            wire += ' ';
+            append_wire_text(wire, gap == std::string_view::npos ? std::string_view() : command.substr(gap + 2));
+            wire += '\n';
+        },
+        [&](std::string_view other) { wire += other; });
 }
 
 }  // namespace hw::adc

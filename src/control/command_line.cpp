@@ -58,7 +58,7 @@ struct HubOptions {
         }
         command
             .add_option("--encoding", encoding,
-                        "the hub's text encoding (UTF-8, Windows-1251, ...; an ADC hub's is UTF-8)")
+                        "the hub's text encoding (UTF-8, Windows-1251, ...; an ADC hub's is UTF-8, an IRC channel's UTF-8 unless named)")
             ->type_name("NAME");
     }
 
@@ -132,7 +132,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CLI::App* hubs_list = hubs->add_subcommand("list", "list the hubs in their order");
     add_json_flag(*hubs_list, p.request);
     CLI::App* hubs_add = hubs->add_subcommand("add", "add a hub (checked, with get and send unless told)");
-    hubs_add->add_option("ADDRESS", p.request.hub, "host[:port] (NMDC), or with dchub://, nmdcs://, adc:// or adcs:// in front")->required();
+    hubs_add->add_option("ADDRESS", p.request.hub, "host[:port] (NMDC), or with dchub://, nmdcs://, adc:// or adcs:// in front; an IRC channel as irc://host[:port]/#channel[?key=KEY] or ircs://...")->required();
     p.add_options.add_to(*hubs_add, p.password_from_stdin);
     CLI::App* hubs_set = hubs->add_subcommand("set", "change a hub");
     hubs_set->add_option("HUB", p.request.hub, "the hub's alias or address")->required();

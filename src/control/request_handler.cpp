@@ -300,6 +300,8 @@ Reply RequestHandler::add_hub(const Request& r) {
     std::vector<std::string> problems;
     const std::string address = typed_address(r.hub, problems);
     HubEditorFields fields = default_editor_fields();
+    // An IRC channel's text is UTF-8 unless another encoding is named.
+    if (is_irc_address(address)) fields.encoding = HubEncoding::Utf8;
     apply_change(r.change, address, fields, problems);
     const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);

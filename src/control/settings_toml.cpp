@@ -382,8 +382,11 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
         (kept & named) != 0)
         reader.problem(*reader.find("kept-flag-bits"), "kept-flag-bits must leave the named bits clear");
     s.flags.store(flags | (kept & ~named));
-    // An ADC hub's text is UTF-8, whether the file says so or not.
-    if (is_adc_address(s.address.str())) set_hub_encoding(s, HubEncoding::Utf8);
+    // An ADC hub's text is UTF-8, whether the file says so or not; an IRC
+    // channel's is UTF-8 unless the file names another.
+    const HubProtocol protocol = hub_protocol_of(s.address.str());
+    if (protocol == HubProtocol::Adc || (protocol == HubProtocol::Irc && reader.find("encoding") == nullptr))
+        set_hub_encoding(s, HubEncoding::Utf8);
     reader.lines("ignored-nicks", s.ignored_nicks);
     reader.lines("forbidden-words", s.forbidden_words);
 }

@@ -215,6 +215,12 @@ struct Hub {
     // Why the last connect attempt failed, in words, where its code alone does
     // not say (a TLS failure); empty otherwise.
     FixedText<160> connect_failure;
+    // The address a hub redirected the bot to, as the hub wrote it: written by
+    // the protocol handler with the Drop, taken by the worker at the Drop. One
+    // byte longer than an address, so a longer one is refused, not cut.
+    FixedText<257> redirect_request;
+    // While the worker follows a redirect: the address it follows; empty otherwise.
+    FixedText<256> redirected_to;
     ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;

@@ -52,8 +52,8 @@ void compose_chat(Hub& hub, std::string_view text, bool raw) {
     std::array<char, decltype(hub.current_nick)::capacity> nick{};
     const std::size_t nick_length = raw ? 0 : hub.current_nick.copy_to(nick.data());
 
-    // Raw text is in the hub's own protocol: an ADC message ends with a newline.
-    const char raw_end = raw && is_adc_address(hub.settings.address.str()) ? '\n' : '|';
+    // Raw text is in the hub's own protocol: an ADC or IRC message ends with a newline.
+    const char raw_end = raw && hub_protocol_of(hub.settings.address.str()) != HubProtocol::Nmdc ? '\n' : '|';
 
     SendLockGuard guard(hub);
     const SendBuffer& queue = guard.buffer();

@@ -1,7 +1,7 @@
 #pragma once
 // Turns text typed on the chat page into one command at the end of a hub's send
 // queue: a main-chat command spoken by the bot, or, with "&Raw", the text as it
-// is with a closing "|" (a newline for an ADC hub).
+// is with a closing "|" (a newline for an ADC or IRC hub).
 
 #include <cstddef>
 #include <string>

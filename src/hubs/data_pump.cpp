@@ -21,23 +21,28 @@ DataPump::~DataPump() {
 }
 
 void DataPump::start(int socket) {
-    adc_.reset();
+    link_.reset();
     open(socket);
 }
 
 void DataPump::start_adc(int socket, adc::LoginSettings login) {
-    adc_.emplace(std::move(login), adc::ClientIdentity::random());
+    link_.emplace(std::make_unique<adc::Session>(std::move(login), adc::ClientIdentity::random()));
+    open(socket);
+}
+
+void DataPump::start_irc(int socket, irc::LoginSettings login) {
+    link_.emplace(std::make_unique<irc::Session>(std::move(login)));
     open(socket);
 }
 
 void DataPump::open(int socket) {
     socket_ = socket;
     received_.clear();
-    adc_sender_offered_ = false;
+    session_sender_offered_ = false;
     SendLockGuard guard(hub_);
     clear_queue(guard.buffer());
-    // An ADC hub's queue may leave from other threads once its session has a SID.
-    guard.buffer().sender = !adc_ && network_.sends_from_any_thread(socket) ? this : nullptr;
+    // A session's queue may leave from other threads once its wire form is settled.
+    guard.buffer().sender = !link_ && network_.sends_from_any_thread(socket) ? this : nullptr;
 }
 
 void DataPump::close() {
@@ -47,10 +52,14 @@ void DataPump::close() {
     }
     network_.close(socket_);
     socket_ = -1;
-    adc_.reset();
+    link_.reset();
 }
 
 DataPump::Pass DataPump::pass(const std::optional<platform::Readiness>& seen) {
+    if (link_) {
+        link_->tick(bridge_, hub_, bridge_.clock.monotonic_ms());
+        if (hub_.command.load() != WorkerCommand::Run) return Pass{false, {}};
+    }
     const bool readable = seen ? seen->readable : network_.wait(socket_, false, hub_.wake, 0).readable;
     if (readable) {
         if (!receive()) return Pass{true, {}};
@@ -62,7 +71,7 @@ DataPump::Pass DataPump::pass(const std::optional<platform::Readiness>& seen) {
 bool DataPump::receive() {
     const GlobalSettings& settings = bridge_.state.settings;
     while (true) {
-        const auto room = adc_ ? adc_->room() : received_.room();
+        const auto room = link_ ? link_->room() : received_.room();
         const long n = network_.receive(socket_, room.data(), room.size());
         if (n == platform::Network::kWouldBlock) return true;
         if (n <= 0) return false;
@@ -73,9 +82,9 @@ bool DataPump::receive() {
         }
         // A command set by the handler or the user (Drop, Connect) is acted on at
         // once: no later command, not even of the same chunk, is handled.
-        if (adc_) {
-            adc_->take_received(bridge_, hub_, data.size());
-            offer_adc_sending();
+        if (link_) {
+            link_->take_received(bridge_, hub_, data.size(), bridge_.clock.monotonic_ms());
+            offer_session_sending();
         } else {
             received_.add(data.size(), [&](std::string_view command) {
                 handle_command(bridge_, hub_, command);
@@ -92,9 +101,9 @@ PassWait DataPump::send() {
     const std::uint64_t now = bridge_.clock.monotonic_ms();
     SendLockGuard guard(hub_);
     SendBuffer& queue = guard.buffer();
-    if (adc_ && adc_->has_unsent()) return send_adc_bytes(now);
+    if (link_ && link_->has_unsent()) return send_session_bytes(now);
     if (const std::optional<PassWait> held = held_back(queue, now)) return *held;
-    return adc_ ? send_queue_in_adc_form(queue, now) : send_queued(queue, now);
+    return link_ ? send_queue_in_session_form(queue, now) : send_queued(queue, now);
 }
 
 std::optional<PassWait> DataPump::held_back(const SendBuffer& queue, std::uint64_t now) const {
@@ -122,44 +131,51 @@ PassWait DataPump::send_queued(SendBuffer& queue, std::uint64_t now) {
 bool DataPump::send_queue_now(SendBuffer& queue) {
     // A connection the worker is about to end gets nothing more, as from the worker.
     if (hub_.command.load() != WorkerCommand::Run || hub_.stop_requested.load()) return false;
-    // ADC bytes the socket did not take yet go first; the worker sends them.
-    if (adc_ && adc_->has_unsent()) return false;
+    // Session bytes the socket did not take yet go first; the worker sends them.
+    if (link_ && link_->has_unsent()) return false;
     const std::uint64_t now = bridge_.clock.monotonic_ms();
     if (held_back(queue, now)) return false;
-    if (adc_) {
-        send_queue_in_adc_form(queue, now);
-        return !adc_->has_unsent();
+    if (link_) {
+        send_queue_in_session_form(queue, now);
+        return !link_->has_unsent();
     }
     send_queued(queue, now);
     return queue.length == 0;
 }
 
-PassWait DataPump::send_queue_in_adc_form(SendBuffer& queue, std::uint64_t now) {
-    // The whole queue leaves in ADC form; what arrives meanwhile waits in the queue.
-    adc_->take_queued(std::string_view(queue.bytes.data(), queue.length));
+PassWait DataPump::send_queue_in_session_form(SendBuffer& queue, std::uint64_t now) {
+    // The whole queue takes the session's form; what arrives meanwhile waits in the queue.
+    link_->take_queued(std::string_view(queue.bytes.data(), queue.length));
     drop_sent(queue, queue.length);
-    return send_adc_bytes(now);
+    return send_session_bytes(now);
 }
 
-PassWait DataPump::send_adc_bytes(std::uint64_t now) {
-    const std::string_view unsent = adc_->unsent();
+PassWait DataPump::send_session_bytes(std::uint64_t now) {
+    const std::uint64_t next_release = link_->release(now, hub_.settings.has_flag(hub_flag::kCanFlood));
+    const std::string_view unsent = link_->unsent();
+    if (unsent.empty()) {
+        // Every released line left: the rest waits for the pacing.
+        return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, next_release - now)), false};
+    }
     const long sent = network_.send(socket_, unsent.data(), unsent.size());
     if (sent < 0) {
-        adc_->forget_unsent();  // as a send error drops an NMDC hub's queue
+        link_->forget_unsent();  // as a send error drops an NMDC hub's queue
     } else {
-        adc_->mark_sent(static_cast<std::size_t>(sent));
+        link_->mark_sent(static_cast<std::size_t>(sent));
     }
-    if (adc_->has_unsent()) return PassWait{static_cast<int>(kStepMs), true};
+    if (!link_->unsent().empty()) return PassWait{static_cast<int>(kStepMs), true};
+    if (link_->has_unsent()) return PassWait{static_cast<int>(std::min<std::uint64_t>(kIdleWaitMs, next_release - now)), false};
     return after_emptying_send(now);
 }
 
-void DataPump::offer_adc_sending() {
-    // The session's SID, which the ADC form names, is set once, before the bot's
-    // information leaves: published under the lock, other threads read it safely.
-    if (adc_sender_offered_ || adc_->session().own_sid().empty() || !network_.sends_from_any_thread(socket_)) return;
+void DataPump::offer_session_sending() {
+    // What the session's form names (the ADC SID) is set once, before the login
+    // completes: published under the lock, other threads read it safely.
+    if (session_sender_offered_ || !link_->session().wire_form_is_settled() || !network_.sends_from_any_thread(socket_))
+        return;
     SendLockGuard guard(hub_);
     guard.buffer().sender = this;
-    adc_sender_offered_ = true;
+    session_sender_offered_ = true;
 }
 
 PassWait DataPump::after_emptying_send(std::uint64_t now) {

@@ -4,8 +4,9 @@
 // connection or changed the worker's command. Received bytes are shown and
 // logged raw with "Sho&w everything", then, from an NMDC hub, cut into commands
 // at each "|" and handed to the protocol handler in arrival order, or, from an
-// ADC hub, handed to the connection's ADC session. The send queue leaves whole
-// (an ADC hub's in ADC form), except that a queue starting with a chat command
+// ADC or IRC hub, handed to the connection's session. The send queue leaves whole
+// (an ADC or IRC hub's in its session's form, an IRC hub's lines paced unless
+// the bot can flood the hub), except that a queue starting with a chat command
 // waits for the flood interval after the last emptying send unless the bot can
 // flood the hub. The flood interval is measured on the clock, so incoming
 // traffic does not stretch it.
@@ -14,7 +15,9 @@
 #include <optional>
 
 #include "core/send_buffer.h"
-#include "hubs/adc_link.h"
+#include "adc/session.h"
+#include "hubs/session_link.h"
+#include "irc/session.h"
 #include "hubs/receive_buffer.h"
 #include "platform/network.h"
 
@@ -37,10 +40,10 @@ struct PassWait {
 };
 
 // While a plain connection is open the pump is the queue's SendBuffer::sender
-// (for an ADC hub from the moment its session has a SID): a thread that appends
+// (for an ADC or IRC hub from the moment its session's wire form is settled): a thread that appends
 // to an empty queue (the relay) may send it at once through the same code,
 // under the SendLock. Not under TLS, whose session must not be written while
-// the worker reads it. The ADC bytes not yet sent are kept under the SendLock too.
+// the worker reads it. A session's bytes not yet sent are kept under the SendLock too.
 class DataPump final : private QueueSender {
 public:
     DataPump(Bridge& bridge, Hub& hub, platform::Network& network) : bridge_(bridge), hub_(hub), network_(network) {}
@@ -52,11 +55,13 @@ public:
     // A new connection on `socket`: nothing received is held over, anything
     // queued before it is discarded.
     void start(int socket);
-    // A new connection to an ADC hub; its greeting is queued by greet_adc_hub().
+    // A new connection to an ADC hub; its greeting is queued by greet_hub().
     void start_adc(int socket, adc::LoginSettings login);
-    // Queues the ADC greeting after the queue was reset for the connection.
-    void greet_adc_hub() {
-        if (adc_) adc_->greet(hub_);
+    // A new connection to an IRC server; its first message is queued by greet_hub().
+    void start_irc(int socket, irc::LoginSettings login);
+    // Queues the session's first message after the queue was reset for the connection.
+    void greet_hub() {
+        if (link_) link_->greet(hub_);
     }
     // The socket, valid from start() until close(); -1 without one.
     int socket() const { return socket_; }
@@ -87,12 +92,12 @@ private:
     // With the SendLock held: sends what the socket takes of an NMDC hub's queue.
     PassWait send_queued(SendBuffer& queue, std::uint64_t now);
     bool send_queue_now(SendBuffer& queue) override;
-    // With the SendLock held: an ADC hub's queue into ADC form, and sent.
-    PassWait send_queue_in_adc_form(SendBuffer& queue, std::uint64_t now);
-    // With the SendLock held: sends what an ADC hub's queue became in ADC form.
-    PassWait send_adc_bytes(std::uint64_t now);
-    // Makes the pump the queue's sender once the ADC session has its SID.
-    void offer_adc_sending();
+    // With the SendLock held: a session's queue into the session's form, and sent.
+    PassWait send_queue_in_session_form(SendBuffer& queue, std::uint64_t now);
+    // With the SendLock held: sends what the session released of its queue.
+    PassWait send_session_bytes(std::uint64_t now);
+    // Makes the pump the queue's sender once the session's wire form is settled.
+    void offer_session_sending();
     // With the SendLock held.
     PassWait after_emptying_send(std::uint64_t now);
 
@@ -101,8 +106,8 @@ private:
     platform::Network& network_;
     int socket_ = -1;
     ReceiveBuffer received_;  // an NMDC hub's
-    std::optional<AdcLink> adc_;  // an ADC hub's, from start_adc() until the connection ends
-    bool adc_sender_offered_ = false;  // the pump is an ADC hub's queue sender; valid while adc_ is
+    std::optional<SessionLink> link_;  // an ADC or IRC hub's, from its start until the connection ends
+    bool session_sender_offered_ = false;  // the pump is the session's queue sender; valid while link_ is
     // From this moment on the clock a chat command may leave; touched only under
     // the SendLock, as the relay's thread sends too. Lives as long as the worker
     // and starts at 0, so the first chat command leaves at once.

@@ -9,6 +9,10 @@
 // "adc://host:port" and "adcs://host:port[/?kp=...]" name ADC hubs the same
 // way (adcs with TLS, as nmdcs); their host ends at ":" or "/", and as ADC
 // hubs have no default port, the port must be written (1 to 65535).
+// "irc://host[:port]/#channel[?key=KEY]" and "ircs://..." (with TLS and an
+// optional "kp=" as above) name an IRC channel: the port is 6667 (6697 with
+// TLS) when none is written, the channel follows the "/" ("#" is added when it
+// starts with no channel prefix) and "key=" gives the channel's key.
 
 #include <cstdint>
 #include <string>
@@ -17,8 +21,13 @@
 namespace hw {
 
 inline constexpr std::uint16_t kDefaultHubPort = 411;
+inline constexpr std::uint16_t kDefaultIrcPort = 6667;
+inline constexpr std::uint16_t kDefaultIrcTlsPort = 6697;
 
-enum class HubProtocol { Nmdc, Adc };
+enum class HubProtocol { Nmdc, Adc, Irc };
+
+// "NMDC", "ADC" or "IRC".
+std::string_view protocol_name(HubProtocol protocol);
 
 struct HubAddress {
     std::string host;
@@ -26,6 +35,8 @@ struct HubAddress {
     bool tls = false;
     std::string key_print;  // empty: none written
     HubProtocol protocol = HubProtocol::Nmdc;
+    std::string channel;      // an IRC channel's name, with its prefix ("#chat")
+    std::string channel_key;  // empty: none written
     // Not empty when the address cannot be connected to; the worker shows it as the hub's status.
     std::string error;
 };
@@ -38,7 +49,11 @@ HubAddress parse_hub_address(std::string_view address);
 // outside is checked with it: typed ones, imported ones and redirects. Written
 // as the hub's status line shows an address error.
 std::string address_problem(std::string_view address);
-// Whether the address names an ADC hub (adc:// or adcs://, any case, after leading blanks); cheap, no allocation.
-bool is_adc_address(std::string_view address);
+// The kind of hub the address's scheme names (after leading blanks, any case); cheap, no allocation.
+HubProtocol hub_protocol_of(std::string_view address);
+// Whether the address names an ADC hub (adc:// or adcs://).
+inline bool is_adc_address(std::string_view address) { return hub_protocol_of(address) == HubProtocol::Adc; }
+// Whether the address names an IRC channel (irc:// or ircs://).
+inline bool is_irc_address(std::string_view address) { return hub_protocol_of(address) == HubProtocol::Irc; }
 
 }  // namespace hw

@@ -45,6 +45,8 @@ HubWorker::HubWorker(Bridge& bridge, Hub& hub, platform::Network& network)
     hub_.echo_depth.store(0);
     hub_.echo_strikes.store(0);
     hub_.relay_sum.store(0);
+    hub_.redirected_to.assign({});
+    hub_.redirect_request.assign({});
 }
 
 WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
@@ -57,9 +59,12 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
             if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
             return connect_attempt();
         }
-        case WorkerCommand::Drop:
+        case WorkerCommand::Drop: {
+            const std::string redirect = redirect_to_follow();
             end_connection(hub_state::kNotConnected, kDisconnected);
+            if (!redirect.empty()) follow_redirect(redirect);
             return WorkerPass{};
+        }
         case WorkerCommand::Wait:
             return wait_step();
         case WorkerCommand::Run:
@@ -72,8 +77,16 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         end_connection(hub_state::kDroppedByHub, kDisconnected);
         return wait_step();
     }
-    if (is_logged_in(hub_.load_state())) return WorkerPass{false, pumped.wait};
+    const bool logged_in = is_logged_in(hub_.load_state());
+    const bool login_lost = was_logged_in_ && !logged_in;
+    was_logged_in_ = logged_in;
+    if (logged_in) return WorkerPass{false, pumped.wait};
     const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (login_lost) {
+        // The session logs in again after the reconnect wait: the timeout counts from then.
+        login_deadline_ms_ =
+            now + std::uint64_t{bridge_.state.settings.reconnect_seconds.load()} * 1000 + kLoginTimeoutMs;
+    }
     if (now >= login_deadline_ms_) {
         end_connection(hub_state::kNotConnected, kLoginTimedOut);
         return wait_step();
@@ -105,7 +118,8 @@ std::uint32_t HubWorker::reconnect_countdown() const {
 }
 
 WorkerPass HubWorker::connect_attempt() {
-    const HubAddress address = parse_hub_address(hub_.settings.address.str());
+    const HubAddress address =
+        parse_hub_address(redirect_address_.empty() ? hub_.settings.address.str() : redirect_address_);
     if (!address.error.empty()) return fail_attempt(hub_state::kResolveError, address.error);
     // An ADC hub's text is UTF-8, whatever a settings file edited by hand says.
     if (address.protocol == HubProtocol::Adc) set_hub_encoding(hub_.settings, HubEncoding::Utf8);
@@ -122,7 +136,7 @@ WorkerPass HubWorker::connect_attempt() {
         // hub is refused, and the print it shows is reported.
         pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
     }
-    attempt_protocol_ = address.protocol;
+    attempt_address_ = address;
     attempt_pinned_ = pinned.has_value();
     attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
     return take_connect_step(
@@ -160,20 +174,33 @@ WorkerPass HubWorker::finish_attempt(const platform::ConnectOutcome& outcome) {
         hub_.connect_failure.assign(reason);
         return fail_attempt(hub_state::kSocketError, connect_failure_text(outcome.error, reason));
     }
-    open_connection(outcome.socket, attempt_protocol_, seen, attempt_pinned_);
+    open_connection(outcome.socket, attempt_address_, seen, attempt_pinned_);
     return WorkerPass{};
+}
+
+std::string HubWorker::login_nick() const {
+    std::string nick = hub_.settings.nick.str();
+    return nick.empty() ? std::string(kDefaultNick) : nick;
 }
 
 adc::LoginSettings HubWorker::adc_login() {
     // The settings hold Windows-1252 text, as the window typed it; ADC speaks UTF-8.
-    const auto in_utf8 = [&](std::string_view text) {
-        return bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, text);
-    };
-    std::string nick = hub_.settings.nick.str();
-    if (nick.empty()) nick = kDefaultNick;
     const std::array<char, 12> share = share_digits(hub_.share_words, bridge_.clock);
-    return adc::LoginSettings{in_utf8(nick), in_utf8(hub_.settings.password.str()), std::string(kBotDescription),
-                              std::string(share.data(), share.size())};
+    return adc::LoginSettings{
+        bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, login_nick()),
+        bridge_.conversion.convert(HubEncoding::Windows1252, HubEncoding::Utf8, hub_.settings.password.str()),
+        std::string(kBotDescription), std::string(share.data(), share.size())};
+}
+
+irc::LoginSettings HubWorker::irc_login(const HubAddress& address) {
+    // Nick and password as the hub's encoding writes them, as the channel's text.
+    const HubEncoding encoding = hub_encoding(hub_.settings);
+    const auto in_hub_encoding = [&](std::string_view text) {
+        return bridge_.conversion.convert(HubEncoding::Windows1252, encoding, text);
+    };
+    return irc::LoginSettings{in_hub_encoding(login_nick()), in_hub_encoding(hub_.settings.password.str()),
+                              address.channel, address.channel_key, std::string(kBotDescription),
+                              encoding == HubEncoding::Utf8};
 }
 
 WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view status) {
@@ -183,17 +210,25 @@ WorkerPass HubWorker::fail_attempt(std::uint32_t new_state, std::string_view sta
     return wait_step();
 }
 
-void HubWorker::open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print,
+void HubWorker::open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
                                 bool key_print_pinned) {
-    if (protocol == HubProtocol::Adc) {
-        pump_.start_adc(socket, adc_login());
-    } else {
-        pump_.start(socket);
+    switch (address.protocol) {
+        case HubProtocol::Adc:
+            pump_.start_adc(socket, adc_login());
+            break;
+        case HubProtocol::Irc:
+            pump_.start_irc(socket, irc_login(address));
+            break;
+        case HubProtocol::Nmdc:
+            pump_.start(socket);
+            break;
     }
+    was_logged_in_ = false;
     hub_.tls_key_print.assign(tls_key_print);
+    hub_.redirect_request.assign({});  // one the user's disconnect left behind
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
-    pump_.greet_adc_hub();  // an NMDC hub speaks first
+    pump_.greet_hub();  // an NMDC hub speaks first
     if (tls_key_print.empty()) {
         show_status(kConnected);
     } else {
@@ -211,7 +246,9 @@ void HubWorker::open_connection(int socket, HubProtocol protocol, const std::str
 }
 
 WorkerPass HubWorker::user_disconnect() {
-    lower_logged_in_count();
+    redirect_address_.clear();
+    hub_.redirected_to.assign({});
+    uncount_login(bridge_, hub_);
     close_socket();
     report_event(kDisconnected);
     hub_.state.store(hub_state::kNotConnected);
@@ -234,7 +271,7 @@ void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view un
     close_socket();
     const std::uint32_t state = hub_.load_state();
     if ((state & hub_state::kConnected) != 0) bridge_.window.remove_from_hub_selector(hub_);
-    lower_logged_in_count();
+    uncount_login(bridge_, hub_);
     if ((state & hub_state::kBanSeen) != 0) {
         report_event(kBanned);
         hub_.state.store(hub_state::kBanned);
@@ -251,7 +288,48 @@ void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view un
     start_reconnect_wait();
 }
 
+std::string HubWorker::redirect_to_follow() {
+    std::string address = hub_.redirect_request.str();
+    if (address.empty()) return address;
+    hub_.redirect_request.assign({});
+    std::string problem;
+    const bool printable =
+        std::all_of(address.begin(), address.end(), [](char c) { return c > ' ' && c < '\x7F'; });
+    if (!redirect_address_.empty()) {
+        problem = "one redirect is followed per login, and this connection came from one";
+    } else if (!printable) {
+        problem = "the address holds a byte no address holds";
+    } else if (address.size() > decltype(hub_.settings.address)::max_length) {
+        problem = "the address is longer than " +
+                  decimal_text(static_cast<std::uint32_t>(decltype(hub_.settings.address)::max_length)) + " bytes";
+    } else if (std::string typed = address_problem(address); !typed.empty()) {
+        problem = std::move(typed);
+    } else if (const HubProtocol own = parse_hub_address(hub_.settings.address.str()).protocol;
+               parse_hub_address(address).protocol != own) {
+        const std::string kind(protocol_name(own));
+        problem = "an " + kind + " hub may only redirect to an " + kind + " hub";
+    }
+    if (problem.empty()) return address;
+    const bool shown = printable && address.size() <= decltype(hub_.settings.address)::max_length;
+    console_plain(bridge_, hub_, "Not following the hub's redirect" + (shown ? " to " + address : "") + ": " + problem);
+    return {};
+}
+
+void HubWorker::follow_redirect(const std::string& address) {
+    redirect_address_ = address;
+    hub_.redirected_to.assign(address);
+    const std::string redirected = "Redirected to " + address;
+    show_status(redirected);
+    console_plain(bridge_, hub_, redirected + "; the next reconnect goes back to " + hub_.settings.address.str());
+    // At once, instead of the reconnect wait; a command the user wrote meanwhile wins.
+    WorkerCommand expected = WorkerCommand::Wait;
+    hub_.command.compare_exchange_strong(expected, WorkerCommand::Connect);
+}
+
 void HubWorker::start_reconnect_wait() {
+    // The reconnect after a redirect goes back to the configured address.
+    redirect_address_.clear();
+    hub_.redirected_to.assign({});
     // N seconds are N x 10 steps of the countdown and the step that finds it at 0.
     const std::uint64_t steps = std::uint64_t{bridge_.state.settings.reconnect_seconds.load()} * 10 + 1;
     reconnect_at_ms_ = bridge_.clock.monotonic_ms() + steps * kStepMs;
@@ -295,14 +373,6 @@ void HubWorker::report_event(std::string_view event) {
         bridge_.logs.log_write(hub_, event);
     }
     console_status(bridge_, hub_, event);
-}
-
-void HubWorker::lower_logged_in_count() {
-    if (!is_logged_in(hub_.load_state())) return;
-    std::uint32_t count = bridge_.state.logged_in_count.load();
-    while (count > 0 && !bridge_.state.logged_in_count.compare_exchange_weak(count, count - 1)) {
-    }
-    if (count > 0) bridge_.window.update_title();
 }
 
 void HubWorker::close_socket() {

@@ -65,9 +65,14 @@ private:
     WorkerPass finish_attempt(const platform::ConnectOutcome& outcome);
     WorkerPass fail_attempt(std::uint32_t new_state, std::string_view status);
     // `tls_key_print` is empty for a plain connection.
-    void open_connection(int socket, HubProtocol protocol, const std::string& tls_key_print, bool key_print_pinned);
+    void open_connection(int socket, const HubAddress& address, const std::string& tls_key_print,
+                         bool key_print_pinned);
+    // The bot's login nick as the settings hold it (Windows-1252), or the default one.
+    std::string login_nick() const;
     // What the bot tells an ADC hub of itself.
     adc::LoginSettings adc_login();
+    // How the bot logs in to an IRC server and which channel it joins.
+    irc::LoginSettings irc_login(const HubAddress& address);
     WorkerPass user_disconnect();
     // A stop request: the user disconnect when a connection is open, else the
     // worker ends where it stands ("Disconnected", no reconnect).
@@ -76,13 +81,19 @@ private:
     // timeout: the state and event after the end are Banned after a ban notice,
     // else `unbanned_state` and `unbanned_event`.
     void end_connection(std::uint32_t unbanned_state, std::string_view unbanned_event);
+    // The address a hub's redirect names when it is to be followed: printable,
+    // an address the bridge can connect to, of the configured address's kind,
+    // and the first redirect since the configured address was connected;
+    // otherwise empty, and the console says why not.
+    std::string redirect_to_follow();
+    // Connects to the redirect's address at once, instead of the reconnect wait.
+    void follow_redirect(const std::string& address);
     void start_reconnect_wait();
     WorkerPass wait_step();
     WorkerPass end_worker();
 
     void show_status(std::string_view text);
     void report_event(std::string_view event);
-    void lower_logged_in_count();
     void close_socket();
 
     Bridge& bridge_;
@@ -96,10 +107,15 @@ private:
     std::uint64_t login_deadline_ms_ = 0;
     // The connect attempt that has not finished yet: its handle (-1: none), what
     // it connects to, and when it is given up.
+    // The address of a redirect being followed; empty: the configured address.
+    std::string redirect_address_;
     int attempt_socket_ = -1;
-    HubProtocol attempt_protocol_ = HubProtocol::Nmdc;
+    HubAddress attempt_address_;
     bool attempt_pinned_ = false;
     std::uint64_t attempt_deadline_ms_ = 0;
+    // The hub counted as logged in at the last pass: a login lost while the
+    // connection stays (an IRC kick) starts the login timeout again.
+    bool was_logged_in_ = false;
 };
 
 }  // namespace hw

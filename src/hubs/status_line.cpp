@@ -111,6 +111,8 @@ std::string status_line_of(const Hub& hub) {
     if (has_open_connection(state)) {
         const std::string key_print = hub.tls_key_print.str();
         if (!key_print.empty()) text += over_tls_text(key_print);
+        const std::string redirect = hub.redirected_to.str();
+        if (!redirect.empty()) text += ", redirected to " + redirect;
     }
     return text;
 }

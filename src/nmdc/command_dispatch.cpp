@@ -27,7 +27,7 @@ constexpr std::array<Route, 14> kRoutes{{
     {"$Supports ", note_supports},
     {"$Hello", answer_hello},
     {"$ValidateDen", drop_connection},
-    {"$ForceMo", drop_connection},
+    {"$ForceMo", take_force_move},
     {"$GetPass", answer_get_pass},
     {"$BadPass", note_bad_password},
     {"$OpList ", note_op_list},

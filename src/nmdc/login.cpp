@@ -12,6 +12,7 @@
 #include "core/global_state.h"
 #include "core/records.h"
 #include "nmdc/lock_to_key.h"
+#include "protocol/event_intake.h"
 #include "protocol/hub_login.h"
 #include "protocol/hub_reply.h"
 #include "protocol/nick_folding.h"
@@ -136,6 +137,13 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
 
 void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
     hub.command.store(WorkerCommand::Drop, std::memory_order_release);
+}
+
+void take_force_move(Bridge& bridge, Hub& hub, std::string_view command) {
+    // "$ForceMove " and the address up to the closing "|".
+    std::string_view address = command.substr(std::min(command.size(), std::string_view("$ForceMove ").size()));
+    if (!address.empty() && address.back() == '|') address.remove_suffix(1);
+    take_hub_event(bridge, hub, RedirectEvent{std::string(address), {}});
 }
 
 void answer_get_pass(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {

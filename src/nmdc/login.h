@@ -23,8 +23,10 @@ void note_supports(Bridge& bridge, Hub& hub, std::string_view command);
 // "$Hello": the version, nick-list request and client information; once they
 // are queued the hub is logged in.
 void answer_hello(Bridge& bridge, Hub& hub, std::string_view command);
-// "$ValidateDenide", "$ForceMove": the worker drops the connection and reconnects later.
+// "$ValidateDenide": the worker drops the connection and reconnects later.
 void drop_connection(Bridge& bridge, Hub& hub, std::string_view command);
+// "$ForceMove <address>": the worker drops the connection and may follow the redirect.
+void take_force_move(Bridge& bridge, Hub& hub, std::string_view command);
 // "$GetPass": the configured password.
 void answer_get_pass(Bridge& bridge, Hub& hub, std::string_view command);
 // "$OpList ": the bot becomes operator when the list names its current nick.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console_lines.h"
+#include "console/window_operations.h"
 #include "core/bridge.h"
 #include "core/global_state.h"
 #include "core/records.h"
@@ -50,12 +51,30 @@ public:
         chat_line_intake(bridge_, hub_, line, false);
     }
     void operator()(const HubNoticeEvent& event) { console_plain(bridge_, hub_, event.text); }
+    void operator()(const NickChangeEvent& event) {
+        // As an NMDC hub tells it: "$NickChange old new|".
+        nick_change_intake(bridge_, hub_, "$NickChange " + event.old_nick + " " + event.new_nick + "|");
+    }
+    void operator()(const StatusEvent& event) {
+        bridge_.window.set_status_text(hub_, event.text);
+        console_plain(bridge_, hub_, event.text);
+    }
+    void operator()(const LoginLostEvent& event) {
+        end_login(bridge_, hub_);
+        bridge_.window.set_status_text(hub_, event.status);
+        console_plain(bridge_, hub_, event.status);
+    }
     void operator()(const BanEvent& event) {
         hub_.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
         drop(event.reason);
     }
     void operator()(const DropEvent& event) {
         if (event.wrong_password) hub_.state.fetch_or(hub_state::kBadPasswordSeen, std::memory_order_acq_rel);
+        drop(event.reason);
+    }
+    void operator()(const RedirectEvent& event) {
+        // The worker decides at the drop whether the address is followed.
+        hub_.redirect_request.assign(event.address);
         drop(event.reason);
     }
 

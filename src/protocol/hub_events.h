@@ -64,6 +64,24 @@ struct BanEvent {
     std::string reason;
 };
 
+// A user of the hub took another nick.
+struct NickChangeEvent {
+    std::string old_nick;
+    std::string new_nick;
+};
+
+// What the hub's status line shows now, with the server's reason (a nick in
+// use, a join refused); also a console line.
+struct StatusEvent {
+    std::string text;
+};
+
+// The bot is no longer logged in but the connection stays (kicked from an IRC
+// channel): the status says why; the session logs in again by itself.
+struct LoginLostEvent {
+    std::string status;
+};
+
 // The hub ends this connection (nick taken, password refused, kicked): the
 // worker drops it and reconnects later.
 struct DropEvent {
@@ -71,7 +89,15 @@ struct DropEvent {
     bool wrong_password = false;
 };
 
+// The hub ends this connection and names another hub to go to instead (as
+// the hub wrote it; the worker checks it before following it).
+struct RedirectEvent {
+    std::string address;
+    std::string reason;
+};
+
 using HubEvent = std::variant<HubNameEvent, NickEvent, LoginEvent, ChatLineEvent, PrivateMessageEvent,
-                              KickNoticeEvent, HubNoticeEvent, BanEvent, DropEvent>;
+                              KickNoticeEvent, HubNoticeEvent, NickChangeEvent, StatusEvent, LoginLostEvent,
+                              BanEvent, DropEvent, RedirectEvent>;
 
 }  // namespace hw

@@ -45,6 +45,19 @@ void complete_login(Bridge& bridge, Hub& hub) {
     clear_echo_fields(bridge.state);
 }
 
+void uncount_login(Bridge& bridge, const Hub& hub) {
+    if (!is_logged_in(hub.load_state())) return;
+    std::uint32_t count = bridge.state.logged_in_count.load();
+    while (count > 0 && !bridge.state.logged_in_count.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count > 0) bridge.window.update_title();
+}
+
+void end_login(Bridge& bridge, Hub& hub) {
+    uncount_login(bridge, hub);
+    change_state(hub, 0, hub_state::kLoggedInMask);
+}
+
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
     const std::uint32_t before = is_operator
                                      ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)

@@ -20,6 +20,10 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove);
 // The login completed: the bot is a normal user until told otherwise, the hub
 // counts as logged in, the echo-loop fields of every hub start again.
 void complete_login(Bridge& bridge, Hub& hub);
+// The hub stops counting as logged in (its login bits cleared), the title follows.
+void end_login(Bridge& bridge, Hub& hub);
+// Lowers the count of logged-in hubs for a hub that counted as logged in; the title follows.
+void uncount_login(Bridge& bridge, const Hub& hub);
 // The bot's rights on a hub it is logged in to.
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
 // The hub's name, which its prefix may show.

@@ -37,6 +37,25 @@ QueuedByte queued_byte_at(std::string_view text);
 // for each newline.
 void append_queued_text(std::string& out, std::string_view text);
 
+// Walks the bytes of a send queue as they leave for a hub whose session has a
+// form of its own: `chat(command)` for each chat command (a '<' where a command
+// starts, up to but not including its '|'), `other(bytes)` for anything else up
+// to and including its newline (the session's replies and raw text).
+template <class Chat, class Other>
+void for_each_queued_command(std::string_view queued, Chat&& chat, Other&& other) {
+    while (!queued.empty()) {
+        const bool is_chat = queued[0] == '<';
+        const std::size_t end = queued.find(is_chat ? '|' : '\n');
+        const std::size_t length = end == std::string_view::npos ? queued.size() : end + 1;
+        if (is_chat) {
+            chat(queued.substr(0, end));
+        } else {
+            other(queued.substr(0, length));
+        }
+        queued.remove_prefix(length);
+    }
+}
+
 // Appends "<sender> text|" for a main-chat line that a hub's session decoded:
 // sender and text as append_queued_text() writes them, an action line as "/me "
 // and its text.

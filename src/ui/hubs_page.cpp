@@ -152,20 +152,22 @@ void HubsPage::fill_editor(const HubEditorFields& fields) {
     forbidden_words_->set_bytes(fields.forbidden_words);
     for (int bit = 0; bit < 6; ++bit) flag_boxes_[bit]->setChecked((fields.flag_bits & (1u << bit)) != 0);
     prefix_text_->setEnabled((fields.flag_bits & hub_flag::kPrefixText) != 0);
-    adc_address_ = false;
-    encoding_->setEnabled(true);
+    // The fields are the hub's as stored: its address's kind proposes nothing.
+    address_kind_ = hub_protocol_of(bytes_from_text(address_->text()));
+    chosen_encoding_ = encoding_index(address_kind_ == HubProtocol::Nmdc ? fields.encoding : HubEncoding::Windows1252);
+    encoding_->setEnabled(address_kind_ != HubProtocol::Adc);
     encoding_->setCurrentIndex(encoding_index(fields.encoding));
-    follow_address_kind();
 }
 
-// An ADC hub's text is UTF-8 by definition: its encoding cannot be chosen.
+// An ADC hub's text is UTF-8 by definition: its encoding cannot be chosen. An
+// IRC channel's is UTF-8 unless the user chooses another.
 void HubsPage::follow_address_kind() {
-    const bool adc = is_adc_address(bytes_from_text(address_->text()));
-    if (adc == adc_address_) return;
-    adc_address_ = adc;
-    if (adc) chosen_encoding_ = encoding_->currentIndex();
-    encoding_->setCurrentIndex(adc ? encoding_index(HubEncoding::Utf8) : chosen_encoding_);
-    encoding_->setEnabled(!adc);
+    const HubProtocol kind = hub_protocol_of(bytes_from_text(address_->text()));
+    if (kind == address_kind_) return;
+    if (address_kind_ == HubProtocol::Nmdc) chosen_encoding_ = encoding_->currentIndex();
+    address_kind_ = kind;
+    encoding_->setCurrentIndex(kind == HubProtocol::Nmdc ? chosen_encoding_ : encoding_index(HubEncoding::Utf8));
+    encoding_->setEnabled(kind != HubProtocol::Adc);
 }
 
 HubEditorFields HubsPage::editor_fields() const {

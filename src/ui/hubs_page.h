@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hubs/hub_address.h"
+
 class QCheckBox;
 class QComboBox;
 class QItemSelection;
@@ -77,9 +79,10 @@ private:
     QCheckBox* flag_boxes_[6] = {};   // 400 to 405: flags bits 0 to 5
     QLineEdit* prefix_text_ = nullptr;        // 103
     QComboBox* encoding_ = nullptr;           // 106: the hub's encoding
-    // While the address is an ADC one, the combo shows UTF-8, disabled, and
-    // keeps the row chosen before to show it again when the address changes back.
-    bool adc_address_ = false;
+    // The kind of hub the address names. An ADC address shows UTF-8, disabled;
+    // an IRC address proposes UTF-8. Either keeps the row chosen for an NMDC
+    // address to show it again when the address changes back.
+    HubProtocol address_kind_ = HubProtocol::Nmdc;
     int chosen_encoding_ = 0;
     MultiLineEdit* ignored_nicks_ = nullptr;  // 104
     MultiLineEdit* forbidden_words_ = nullptr;  // 105

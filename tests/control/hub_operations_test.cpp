@@ -70,6 +70,7 @@ TEST(StoreHub, AnAdcHubsEncodingIsUtf8) {
         {"nmdcs://hub.example:411", HubEncoding::Windows1250, HubEncoding::Windows1250,
          HubEncoding::Windows1252},
         {"adc.example:411", HubEncoding::Windows1251, HubEncoding::Windows1251, HubEncoding::Windows1252},
+        {"irc://irc.example/#chat", HubEncoding::Koi8R, HubEncoding::Koi8R, HubEncoding::Windows1252},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

@@ -94,6 +94,9 @@ TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {
         {"[[hub]]\naddress = 'a'\nencoding = 'uTf-8'\nget = true\n", 0x0100u | hub_flag::kGet},
         {"[[hub]]\naddress = 'adc://h:5'\nget = true\n", 0x0100u | hub_flag::kGet},
         {"[[hub]]\naddress = 'adcs://h:5'\nget = true\nkept-flag-bits = 512\n", 0x0100u | hub_flag::kGet},
+        {"[[hub]]\naddress = 'irc://h/#c'\nget = true\n", 0x0100u | hub_flag::kGet},  // UTF-8 unless named
+        {"[[hub]]\naddress = 'ircs://h/#c?key=k'\nencoding = 'windows-1251'\nget = true\n",
+         0x0200u | hub_flag::kGet},
     };
     for (const auto& c : imports) {
         ImportedSettings imported;
@@ -190,6 +193,8 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
         {"[[hub]]\naddress = 'a'\nalias = 'Main'\n[[hub]]\naddress = 'b'\nalias = 'main'\n",
          {"line 4: the alias 'main' names the hub 'Main' already"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
+        {"[[hub]]\naddress = 'irc://h:6667'\n",
+         {"line 2: The address names no channel: write irc://host[:port]/#channel"}},
         // What an export that failed leaves would wipe every setting.
         {"", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
         {"# Hubweaver settings\n\n", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},

@@ -9,13 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "adc/message.h"
+#include "adc/session.h"
 #include "adc/wire_form.h"
 #include "core/send_buffer.h"
-#include "hubs/adc_link.h"
+#include "hubs/session_link.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"
@@ -23,14 +25,15 @@
 namespace hw {
 namespace {
 
-void new_connection(Hub& hub, std::optional<AdcLink>& link) {
+void new_connection(Hub& hub, std::optional<SessionLink>& link) {
     hub.command = WorkerCommand::Run;
     hub.state = hub_state::kConnected;
     {
         SendLockGuard guard(hub);
         clear_queue(guard.buffer());
     }
-    link.emplace(adc::LoginSettings{"bot", "secret", "", "1"}, adc::ClientIdentity(adc::TigerDigest{}));
+    link.emplace(std::make_unique<adc::Session>(adc::LoginSettings{"bot", "secret", "", "1"},
+                                               adc::ClientIdentity(adc::TigerDigest{})));
     link->greet(hub);
 }
 
@@ -74,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.state.logged_in_count = 2;
     const std::size_t receive_size = std::size_t{input.byte()} * 16 + 1;
 
-    std::optional<AdcLink> link;
+    std::optional<SessionLink> link;
     new_connection(hub, link);
     while (!input.empty()) {
         const std::span<char> room = link->room();
         const std::string_view chunk = input.take(std::min(receive_size, room.size()));
         chunk.copy(room.data(), chunk.size());
-        link->take_received(t.bridge, hub, chunk.size());
+        link->take_received(t.bridge, hub, chunk.size(), 0);
         fuzz::require_sound_queue(nmdc);
         require_whole_messages(fuzz::require_sound_queue(adc));
         if (hub.command.load() != WorkerCommand::Run) new_connection(hub, link);

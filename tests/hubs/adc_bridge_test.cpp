@@ -9,7 +9,9 @@
 #include "adc/message.h"
 #include "core/hub_encoding.h"
 #include "relay/hub_prefix.h"
+#include "hubs/status_line.h"
 #include "support/live_bridge.h"
+#include "support/received_messages.h"
 #include "support/scripted_adc_hub.h"
 #include "support/scripted_hub.h"
 #include "support/wait_until.h"
@@ -23,15 +25,7 @@ constexpr std::uint32_t kGetAndSend = hub_flag::kChecked | hub_flag::kGet | hub_
 
 // The messages ("B..." up to a newline) of a kind among the bytes an ADC hub received.
 std::vector<std::string> adc_messages(const std::string& received, std::string_view start) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    for (std::size_t newline = received.find('\n'); newline != std::string::npos;
-         newline = received.find('\n', at)) {
-        const std::string message = received.substr(at, newline + 1 - at);
-        if (message.starts_with(start)) found.push_back(message);
-        at = newline + 1;
-    }
-    return found;
+    return test::messages_starting(received, start, "\n");
 }
 
 class AdcBridge : public ::testing::Test {
@@ -185,6 +179,23 @@ TEST_F(AdcBridge, ABanEndsInBanned) {
     ASSERT_TRUE(test::wait_until([&] { return hub.load_state() == hub_state::kBanned; }));
     EXPECT_EQ(live_.state.logged_in_count.load(), 0u);
     EXPECT_NE(live_.window.console().find("You are banned"), std::string::npos);
+}
+
+// The hub sends the bot to another ADC hub: the bot logs in there at once, and
+// when that connection ends it goes back to the hub it was given.
+TEST_F(AdcBridge, ARedirectIsFollowedOnceAndTheReconnectGoesBack) {
+    live_.state.settings.reconnect_seconds = 0;
+    test::ScriptedHub first(test::adc_login_script());
+    test::ScriptedHub second(test::adc_login_script());
+    Hub& hub = add("adc://" + first.address(), "AD");
+    log_in_all();
+    first.send(0, "IQUI " + test::adc_bot_sid(0) + " RDadc://" + second.address() + " MSfull\n");
+    ASSERT_TRUE(second.wait_for_connections(1));
+    ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kNormalUser));
+    EXPECT_EQ(status_line_of(hub), "Connected, normal user, redirected to adc://" + second.address());
+    second.close(0);
+    EXPECT_TRUE(first.wait_for_connections(2));
+    EXPECT_EQ(second.connection_count(), 1u);
 }
 
 TEST_F(AdcBridge, AnAddressWithoutPortIsReportedInTheStatus) {

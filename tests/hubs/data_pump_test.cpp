@@ -247,7 +247,7 @@ TEST(DataPump, RelayIntoAnIdleAdcHubSendsItsAdcFormAtOnce) {
         Hub& unconnected = rig.t.add_hub("10.0.0.7");  // keeps the command as the relay queues it
         rig.hub.settings.flags.fetch_or(hub_flag::kCanFlood);  // the login's send started a flood interval
         rig.pump.start_adc(test::FakeNetwork::kSocket, adc::LoginSettings{"bot", "", "", "0"});
-        rig.pump.greet_adc_hub();
+        rig.pump.greet_hub();
         rig.network.incoming = {"ISUP ADBASE ADTIGR\nISID AAAB\n"};
         rig.pump.pass();  // the greeting and the bot's information leave
         ASSERT_TRUE(rig.queued().empty());

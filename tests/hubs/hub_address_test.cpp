@@ -16,11 +16,14 @@ struct AddressCase {
     std::string key_print = {};
     HubProtocol protocol = HubProtocol::Nmdc;
     std::string error = {};
+    std::string channel = {};
+    std::string channel_key = {};
 };
 
 constexpr HubProtocol kAdc = HubProtocol::Adc;
 constexpr HubProtocol kNmdc = HubProtocol::Nmdc;
-const std::string kNoPortAfterColon = "The address has no port after its ':'";
+const std::string kNoPortAfterColon = "The address's port is not a number from 1 to 65535";
+constexpr HubProtocol kIrc = HubProtocol::Irc;
 const std::string kNoPort = "The address has no port: ADC hubs have no default one";
 const std::string kPortTooHigh = "The address's port is above 65535";
 
@@ -72,6 +75,35 @@ TEST(HubAddress, ParsesEveryForm) {
         {"ADC field ends at its NUL", std::string("adc://h\0:5", 10), "h", 0, false, {}, kAdc, kNoPort},
         {"\"adc\" without its slash is a host", "adc:5", "adc", 5},
         {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0, false, {}, kNmdc, kNoPortAfterColon},
+        {"IRC, default port", "irc://irc.example/#chat", "irc.example", 6667, false, {}, kIrc, {}, "#chat"},
+        {"IRC with port and key", "IRC://h:7000/#chat?key=sesame", "h", 7000, false, {}, kIrc, {}, "#chat",
+         "sesame"},
+        {"IRC key among parameters", "irc://h/#c?x=1&key=k&y=2", "h", 6667, false, {}, kIrc, {}, "#c", "k"},
+        {"IRC channel without its \"#\"", "irc://h/chat", "h", 6667, false, {}, kIrc, {}, "#chat"},
+        {"IRC \"&\" channel kept", "irc://h/&local", "h", 6667, false, {}, kIrc, {}, "&local"},
+        {"IRC non-ASCII channel", "irc://h/#\xC3\xA9t\xC3\xA9", "h", 6667, false, {}, kIrc, {},
+         "#\xC3\xA9t\xC3\xA9"},
+        {"IRC over TLS, default port", "ircs://h/#c", "h", 6697, true, {}, kIrc, {}, "#c"},
+        {"IRC over TLS, key print and key", "ircs://h:7/#c?kp=SHA256/AB&key=k", "h", 7, true, "SHA256/AB", kIrc,
+         {}, "#c", "k"},
+        {"IRC without a channel", "irc://h:6667", "h", 6667, false, {}, kIrc,
+         "The address names no channel: write irc://host[:port]/#channel"},
+        {"IRC with only a \"#\"", "irc://h/#", "h", 6667, false, {}, kIrc,
+         "The address names no channel: write irc://host[:port]/#channel"},
+        {"IRC without a host", "irc:///#c", "", 6667, false, {}, kIrc,
+         "The address has no host: write irc://host[:port]/#channel"},
+        {"IRC colon without a port", "irc://h:/#c", "h", 0, false, {}, kIrc,
+         "The address's port is not a number from 1 to 65535"},
+        {"IRC port beyond 16 bits", "irc://h:65536/#c", "h", 0, false, {}, kIrc, kPortTooHigh},
+        {"IRC channel with a space", "irc://h/#a b", "h", 6667, false, {}, kIrc,
+         "The channel's name holds a space, a comma or a control character"},
+        {"IRC channel list", "irc://h/#a,#b", "h", 6667, false, {}, kIrc,
+         "The channel's name holds a space, a comma or a control character"},
+        {"IRC channel with a line break", "irc://h/#a\r\nQUIT", "h", 6667, false, {}, kIrc,
+         "The channel's name holds a space, a comma or a control character"},
+        {"IRC key with a space", "irc://h/#a?key=x y", "h", 6667, false, {}, kIrc,
+         "The channel's key holds a space, a comma or a control character"},
+        {"a scheme that only starts as irc", "ircx://h/#c", "ircx", 0, false, {}, kNmdc, kNoPortAfterColon},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +114,10 @@ TEST(HubAddress, ParsesEveryForm) {
         EXPECT_EQ(parsed.key_print, c.key_print);
         EXPECT_EQ(parsed.protocol, c.protocol);
         EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.channel, c.channel);
+        EXPECT_EQ(parsed.channel_key, c.channel_key);
         EXPECT_EQ(is_adc_address(c.address), c.protocol == HubProtocol::Adc);
+        EXPECT_EQ(is_irc_address(c.address), c.protocol == HubProtocol::Irc);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "hubs/key_print.h"
 #include "hubs/status_line.h"
 #include "platform/socket_errors.h"
+#include "protocol/event_intake.h"
 #include "support/fake_network.h"
 #include "support/temp_folder.h"
 #include "support/test_bridge.h"
@@ -404,6 +405,77 @@ TEST(HubWorker, AnAttemptThatWaitsEndsConnectedOrGivesUpAfterThirtySeconds) {
             EXPECT_EQ(status_line_of(rig.hub), c.status == "Error, code:10060 (Connection timeout)" ? "Error, code:Connection timeout"
                                                                                  : c.status);
         }
+    }
+}
+
+// A redirect is followed at once, once per login, to an address of the same
+// kind; the reconnect after it goes back to the configured address.
+TEST(HubWorker, FollowsARedirectOnceAndThenReturnsToTheConfiguredAddress) {
+    WorkerRig rig("dchub://10.0.0.5:4111");
+    rig.network.addresses["other.example"] = 0x0A000006;
+    rig.connect_and_log_in();
+    take_hub_event(rig.t.bridge, rig.hub, RedirectEvent{"nmdcs://other.example:412", "full"});
+    EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Drop);
+    rig.step();
+    EXPECT_EQ(rig.statuses().back(), "Redirected to nmdcs://other.example:412");
+    rig.step();
+    ASSERT_EQ(rig.network.targets.size(), 2u);
+    EXPECT_EQ(rig.network.targets[1].address, 0x0A000006u) << "no reconnect wait before it";
+    EXPECT_EQ(rig.network.targets[1].port, 412);
+    EXPECT_TRUE(rig.network.targets[1].tls) << "TLS as the redirect's address says";
+    EXPECT_EQ(rig.network.targets[1].server_name, "other.example");
+    rig.hub.state.fetch_or(hub_state::kNormalUser);
+    EXPECT_EQ(status_line_of(rig.hub), "Connected, normal user, redirected to nmdcs://other.example:412");
+
+    // The hub it led to redirects again: not followed.
+    take_hub_event(rig.t.bridge, rig.hub, RedirectEvent{"dchub://third.example:5", ""});
+    rig.step();
+    EXPECT_NE(rig.t.window.console().find("Not following the hub's redirect to dchub://third.example:5: one "
+                                          "redirect is followed per login"),
+              std::string::npos)
+        << rig.t.window.console();
+    EXPECT_EQ(rig.steps_until_attempt_or_end(), 301u) << "the usual reconnect wait";
+    ASSERT_EQ(rig.network.targets.size(), 3u);
+    EXPECT_EQ(rig.network.targets[2].address, 0x0A000005u);
+    EXPECT_EQ(rig.network.targets[2].port, 4111);
+    EXPECT_FALSE(rig.network.targets[2].tls);
+    EXPECT_EQ(rig.hub.redirected_to.str(), "");
+}
+
+TEST(HubWorker, RefusesARedirectItCannotTrust) {
+    const std::string refused = "The address's host may hold only letters, digits, '.', '-' and '_'";
+    const struct {
+        const char* configured;
+        std::string redirect;
+        std::string console;  // after "Not following the hub's redirect"
+    } cases[] = {
+        {"dchub://10.0.0.5:4111", "adc://other.example:5", " to adc://other.example:5: an NMDC hub may only "
+                                                           "redirect to an NMDC hub"},
+        {"adc://10.0.0.5:4111", "dchub://other.example:5", " to dchub://other.example:5: an ADC hub may only "
+                                                           "redirect to an ADC hub"},
+        {"adc://10.0.0.5:4111", "adc://other.example", " to adc://other.example: The address has no port: ADC hubs "
+                                                       "have no default one"},
+        {"10.0.0.5:4111", "evil\x1b[2J.example:411", ": the address holds a byte no address holds"},
+        {"10.0.0.5:4111", "evil|$Lock.example:411", " to evil|$Lock.example:411: " + refused},
+        {"10.0.0.5:4111", "", ""},  // a redirect to nowhere is a plain drop
+        {"10.0.0.5:4111", "h" + std::string(300, 'x') + ".example", ": the address is longer than 255 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        WorkerRig rig(c.configured);
+        rig.connect_and_log_in();
+        take_hub_event(rig.t.bridge, rig.hub, RedirectEvent{c.redirect, ""});
+        rig.step();
+        const std::string console = rig.t.window.console();
+        if (c.console.empty()) {
+            EXPECT_EQ(console.find("redirect"), std::string::npos) << console;
+        } else {
+            EXPECT_NE(console.find("Not following the hub's redirect" + c.console), std::string::npos) << console;
+        }
+        EXPECT_EQ(console.find('\x1b'), std::string::npos);
+        EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Wait);
+        EXPECT_EQ(rig.steps_until_attempt_or_end(), 301u);
+        EXPECT_EQ(rig.network.targets.back().address, 0x0A000005u);
     }
 }
 

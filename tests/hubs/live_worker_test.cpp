@@ -54,6 +54,32 @@ TEST(LiveWorker, HubClosingTheConnectionIsALossAndTheWorkerReconnects) {
               (std::vector<std::string>{"Resolving ...", "Connecting ...", "Connected", "Disconnected"}));
 }
 
+// "$ForceMove" to another NMDC hub, with or without "dchub://": followed at
+// once; the reconnect after it goes back to the configured hub.
+TEST(LiveWorker, ForceMoveIsFollowedOnceAndTheReconnectGoesBack) {
+    for (const std::string scheme : {"", "dchub://"}) {
+        SCOPED_TRACE(scheme);
+        test::ScriptedHub first(test::login_script("First"));
+        test::ScriptedHub second(test::login_script("Second"));
+        test::LiveBridge live;
+        live.state.settings.reconnect_seconds = 0;
+        Hub& hub = live.add_hub(first.address(), kChecked);
+        live.state.selected_hub = &hub;
+        live.workers.toggle_connection(hub);
+        ASSERT_TRUE(live.wait_for_state(hub, hub_state::kNormalUser));
+        first.send(0, "$ForceMove " + scheme + second.address() + "|");
+        ASSERT_TRUE(second.wait_for_connections(1));
+        ASSERT_TRUE(live.wait_for_state(hub, hub_state::kNormalUser));
+        const auto statuses = live.window.texts(Kind::StatusText);
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Redirected to " + scheme + second.address()),
+                  statuses.end());
+        second.send(0, "$ForceMove " + first.address() + "|");  // a second redirect is not followed
+        EXPECT_TRUE(first.wait_for_connections(2));
+        EXPECT_EQ(second.connection_count(), 1u);
+        EXPECT_NE(live.window.console().find("one redirect is followed per login"), std::string::npos);
+    }
+}
+
 TEST(LiveWorker, LossOnAnUncheckedHubEndsInDroppedByHub) {
     test::ScriptedHub scripted(test::HubScript{});
     test::LiveBridge live;

@@ -44,8 +44,12 @@ struct Describe {
         return "kick " + e.nick + " by " + e.by + ": " + e.reason;
     }
     std::string operator()(const HubNoticeEvent& e) const { return "notice " + e.text; }
+    std::string operator()(const NickChangeEvent& e) const { return "nick change " + e.old_nick + " " + e.new_nick; }
+    std::string operator()(const StatusEvent& e) const { return "status " + e.text; }
+    std::string operator()(const LoginLostEvent& e) const { return "login lost " + e.status; }
     std::string operator()(const BanEvent& e) const { return "ban " + e.reason; }
     std::string operator()(const DropEvent& e) const { return (e.wrong_password ? "wrong password " : "drop ") + e.reason; }
+    std::string operator()(const RedirectEvent& e) const { return "redirect " + e.address + ": " + e.reason; }
 };
 
 }  // namespace

@@ -85,6 +85,7 @@ private slots:
     void encoding_combo_overlaps_no_other_control();
     void encoding_combo_follows_the_typed_address_data();
     void encoding_combo_follows_the_typed_address();
+    void irc_channel_keeps_a_chosen_encoding();
 };
 
 void HubsPageTest::encoding_combo_loads_updates_and_keeps_what_it_does_not_know() {
@@ -120,29 +121,32 @@ void HubsPageTest::encoding_combo_loads_updates_and_keeps_what_it_does_not_know(
 
 void HubsPageTest::encoding_combo_follows_the_typed_address_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("adc");
-    QTest::newRow("adc") << "adc://new.example:1511" << true;
-    QTest::newRow("adcs with a key print, any case")
-        << " ADCS://new.example:5/?kp=SHA256/" + QString(52, u'Q') << true;
-    QTest::newRow("adc without its port yet") << "adc://new.example" << true;
-    QTest::newRow("dchub") << "dchub://new.example:411" << false;
-    QTest::newRow("a host named adc") << "adc.example:411" << false;
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("adc") << "adc://new.example:1511" << "UTF-8" << false;
+    QTest::newRow("adcs with a key print, any case") << " ADCS://new.example:5/?kp=SHA256/" + QString(52, u'Q') << "UTF-8" << false;
+    QTest::newRow("adc without its port yet") << "adc://new.example" << "UTF-8" << false;
+    QTest::newRow("irc proposes UTF-8") << "irc://irc.example/#chat" << "UTF-8" << true;
+    QTest::newRow("ircs, any case") << "IRCS://irc.example/#chat" << "UTF-8" << true;
+    QTest::newRow("dchub") << "dchub://new.example:411" << "KOI8-R" << true;
+    QTest::newRow("a host named adc") << "adc.example:411" << "KOI8-R" << true;
 }
 
 // An ADC hub's text is UTF-8: while the address field holds an ADC address the
-// combo shows UTF-8 and is disabled; the encoding chosen before comes back when
-// the address is not an ADC one any more.
+// combo shows UTF-8 and is disabled; an IRC address proposes UTF-8 and leaves
+// the combo free; the encoding chosen before comes back when the address is an
+// NMDC one again.
 void HubsPageTest::encoding_combo_follows_the_typed_address() {
     QFETCH(QString, typed);
-    QFETCH(bool, adc);
+    QFETCH(QString, shown);
+    QFETCH(bool, enabled);
     HubsWindow w;
     auto& combo = *w.t.control<QComboBox>(106);
     combo.setCurrentIndex(combo.findText(QStringLiteral("KOI8-R")));
     w.edit(100).clear();
     QTest::keyClicks(&w.edit(100), typed);
-    const QString shown = adc ? QStringLiteral("UTF-8") : QStringLiteral("KOI8-R");
     QCOMPARE(combo.currentText(), shown);
-    QCOMPARE(combo.isEnabled(), !adc);
+    QCOMPARE(combo.isEnabled(), enabled);
 
     w.edit(100).setText(QStringLiteral("other.example"));
     QCOMPARE(combo.currentText(), QStringLiteral("KOI8-R"));
@@ -152,7 +156,22 @@ void HubsPageTest::encoding_combo_follows_the_typed_address() {
     w.edit(100).setText(typed.endsWith(QStringLiteral("new.example")) ? typed + QStringLiteral(":1511") : typed);
     w.press(501);
     QCOMPARE(w.t.state().hubs.count(), std::size_t{4});
-    QCOMPARE(hw::hub_encoding(w.hub(3)->settings), adc ? hw::HubEncoding::Utf8 : hw::HubEncoding::Koi8R);
+    QCOMPARE(QString::fromStdString(std::string(hw::encoding_info(hw::hub_encoding(w.hub(3)->settings)).name)), shown);
+}
+
+// An IRC channel's encoding may be chosen: Windows-1251 stays on Update.
+void HubsPageTest::irc_channel_keeps_a_chosen_encoding() {
+    HubsWindow w;
+    auto& combo = *w.t.control<QComboBox>(106);
+    w.edit(100).setText(QStringLiteral("irc://irc.example/#chat"));
+    combo.setCurrentIndex(combo.findText(QStringLiteral("Windows-1251")));
+    w.press(501);
+    QCOMPARE(hw::hub_encoding(w.hub(3)->settings), hw::HubEncoding::Windows1251);
+    w.list().setCurrentRow(0);
+    QCOMPARE(combo.currentText(), QStringLiteral("Windows-1252"));
+    w.list().setCurrentRow(3);
+    QCOMPARE(combo.currentText(), QStringLiteral("Windows-1251"));
+    QVERIFY(combo.isEnabled());
 }
 
 // The combo and its label sit in free space: the page's layout is as it was.
