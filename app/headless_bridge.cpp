@@ -1,7 +1,5 @@
 #include "app/headless_bridge.h"
 
-#include <unistd.h>
-
 #include "console/window_title.h"
 #include "core/global_state.h"
 #include "core/settings_file.h"
@@ -9,10 +7,16 @@
 #include "relay/hub_prefix.h"
 
 namespace hw {
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+}  // namespace
 
 HeadlessBridge::HeadlessBridge(GlobalState& state, const std::filesystem::path& folder)
-    : console_output_(STDOUT_FILENO),
-      events_output_(STDERR_FILENO),
+    : console_output_(kStandardOutput),
+      events_output_(kStandardError),
       window_(console_output_, events_output_, std::string(kWindowCaption), state.logged_in_count),
       feed_(window_),
       logs_(state.settings, folder, clock_.local_time()),

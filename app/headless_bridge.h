@@ -51,7 +51,7 @@ private:
     WordListCache word_lists_;
     TextConversion conversion_;
     Bridge bridge_;
-    platform::PosixNetwork network_;
+    platform::SystemNetwork network_;
     HubWorkers workers_;
     std::filesystem::path folder_;
     RequestHandler handler_;

@@ -17,6 +17,7 @@
 #include "platform/broken_pipe.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 #include "platform/socket.h"
 #include "platform/stop_signal.h"
 
@@ -50,7 +51,7 @@ int run_headless(hw::GlobalState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const hw::CommandLine line = hw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const hw::CommandLine line = hw::parse_command_line(hw::platform::start_program(argc, argv));
     switch (line.action) {
         case hw::CommandLine::Action::ShowHelp:
             std::fputs(line.text.c_str(), stdout);

@@ -1,9 +1,9 @@
 // A main-chat line from the bytes a source hub sent to the bytes that leave for
-// a destination hub, without sockets: the NMDC command dispatch or the ADC
-// session, the chat intake, the relay and, for an ADC destination, the ADC
-// form of its queue. NMDC and ADC on either side, so the two kinds can be
-// compared: one destination, a 200-byte line, every hub in UTF-8, the console
-// on, no day logs.
+// a destination hub, without sockets: the NMDC command dispatch or the ADC or
+// IRC session, the chat intake, the relay and, for an ADC destination, the ADC
+// form of its queue. NMDC, ADC or an IRC channel as the source, NMDC or ADC as
+// the destination, so the kinds can be compared: one destination, a 200-byte
+// line, every hub in UTF-8, the console on, no day logs.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
 #include "hubs/session_link.h"
+#include "irc/session.h"
 #include "nmdc/command_dispatch.h"
 #include "support/bench_figures.h"
 #include "support/live_bridge.h"
@@ -28,46 +29,66 @@ namespace {
 constexpr std::uint32_t kLoggedIn =
     hub_state::kConnected | hub_state::kNormalUser | hub_state::kFirstChatSeen;
 
+enum class Source { Nmdc, Adc, Irc };
+constexpr const char* kSourceNames[] = {"NMDC", "ADC", "IRC"};
+constexpr const char* kSourceAddresses[] = {"source.example:411", "adc://source.example:1511",
+                                            "irc://source.example/#chat"};
+
+// The session of an ADC or IRC source, logged in, with what its hub sends for one line.
+struct SourceSession {
+    std::unique_ptr<LineSession> session;
+    std::string login;
+    std::string line;
+};
+
+SourceSession source_session(Source kind, const std::string& text) {
+    if (kind == Source::Irc) {
+        return {std::make_unique<irc::Session>(irc::LoginSettings{"bot", "", "#chat", "", "Hubweaver", true}),
+                ":s CAP * LS :\r\n:s 001 bot :Welcome\r\n:bot!~bot@h JOIN #chat\r\n:s 353 bot = #chat :bot alice\r\n"
+                ":s 366 bot #chat :End\r\n",
+                ":alice!~alice@h PRIVMSG #chat :" + text + "\r\n"};
+    }
+    return {std::make_unique<adc::Session>(adc::LoginSettings{"bot", "", "", "1"}, adc::ClientIdentity(adc::TigerDigest{})),
+            "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIHub\nBINF AAAC NIalice\nBINF AAAB NIbot\n",
+            "BMSG AAAC " + adc::escape(text) + "\n"};
+}
+
 void BM_ChatLineFromHubToHub(benchmark::State& bench) {
-    const bool adc_source = bench.range(0) != 0;
+    const auto source_kind = static_cast<Source>(bench.range(0));
     const bool adc_destination = bench.range(1) != 0;
     bench::NullWindow window;
     test::LiveBridge live(&window);
     live.state.settings.options.fetch_and(~(option::kSaveGlobalLog | option::kShowEverything));
     live.state.settings.options.fetch_or(option::kUpdateWindow);
-    Hub& source = live.add_hub(adc_source ? "adc://source.example:1511" : "source.example:411",
-                               hub_flag::kGet | hub_flag::kChecked);
+    Hub& source = live.add_hub(kSourceAddresses[bench.range(0)], hub_flag::kGet | hub_flag::kChecked);
     Hub& destination =
         live.add_hub(adc_destination ? "adc://destination.example:1511" : "destination.example:411",
                      hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked);
     for (Hub* hub : {&source, &destination}) {
         hub->state.store(kLoggedIn);
         hub->current_nick.assign("bot");
-        // ADC hubs are UTF-8; so are the NMDC hubs here, so only the protocol differs.
+        // ADC hubs are UTF-8; so are the NMDC and IRC hubs here, so only the protocol differs.
         set_hub_encoding(hub->settings, HubEncoding::Utf8);
     }
 
-    SessionLink link(
-        std::make_unique<adc::Session>(adc::LoginSettings{"bot", "", "", "1"}, adc::ClientIdentity(adc::TigerDigest{})));
-    const std::string login =
-        "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIHub\nBINF AAAC NIalice\nBINF AAAB NIbot\n";
-    login.copy(link.room().data(), login.size());
-    link.take_received(live.bridge, source, login.size(), 0);
+    const std::string text = bench::chat_text(200);
+    SourceSession from = source_session(source_kind, text);
+    SessionLink link(std::move(from.session));
+    from.login.copy(link.room().data(), from.login.size());
+    link.take_received(live.bridge, source, from.login.size(), 0);
     {
         SendLockGuard guard(source);
         clear_queue(guard.buffer());
     }
+    const std::string nmdc_line = "<alice> " + text + "|";
 
-    const std::string text = bench::chat_text(200);
-    const std::string received =
-        adc_source ? "BMSG AAAC " + adc::escape(text) + "\n" : "<alice> " + text + "|";
     std::string wire;
     for (auto _ : bench) {
-        if (adc_source) {
-            received.copy(link.room().data(), received.size());
-            link.take_received(live.bridge, source, received.size(), 0);
+        if (source_kind == Source::Nmdc) {
+            handle_command(live.bridge, source, nmdc_line);
         } else {
-            handle_command(live.bridge, source, received);
+            from.line.copy(link.room().data(), from.line.size());
+            link.take_received(live.bridge, source, from.line.size(), 0);
         }
         SendLockGuard guard(destination);
         SendBuffer& queue = guard.buffer();
@@ -78,9 +99,9 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
         }
         drop_sent(queue, queue.length);
     }
-    bench.SetLabel(std::string(adc_source ? "ADC" : "NMDC") + " to " + (adc_destination ? "ADC" : "NMDC"));
+    bench.SetLabel(std::string(kSourceNames[bench.range(0)]) + " to " + (adc_destination ? "ADC" : "NMDC"));
 }
-BENCHMARK(BM_ChatLineFromHubToHub)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_ChatLineFromHubToHub)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 }  // namespace hw

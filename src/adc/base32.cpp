@@ -1,7 +1,5 @@
 #include "adc/base32.h"
 
-#include <rhash.h>
-
 namespace hw::adc {
 
 namespace {
@@ -18,10 +16,22 @@ std::optional<unsigned> character_value(char c) {
 }  // namespace
 
 std::string base32_encode(std::span<const unsigned char> bytes) {
-    std::string text((bytes.size() * 8 + kBitsPerCharacter - 1) / kBitsPerCharacter + 1, '\0');
-    const std::size_t written =
-        rhash_print_bytes(text.data(), bytes.data(), bytes.size(), RHPR_BASE32 | RHPR_UPPERCASE);
-    text.resize(written);
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string text;
+    text.reserve((bytes.size() * 8 + kBitsPerCharacter - 1) / kBitsPerCharacter);
+    unsigned buffer = 0;
+    unsigned bits = 0;
+    for (unsigned char byte : bytes) {
+        buffer = (buffer << 8) | byte;
+        bits += 8;
+        while (bits >= kBitsPerCharacter) {
+            bits -= kBitsPerCharacter;
+            text.push_back(kAlphabet[(buffer >> bits) & 0x1Fu]);
+        }
+        buffer &= (1u << bits) - 1;
+    }
+    // The last bits, padded with zeros on the right.
+    if (bits > 0) text.push_back(kAlphabet[(buffer << (kBitsPerCharacter - bits)) & 0x1Fu]);
     return text;
 }
 

@@ -4,16 +4,13 @@
 // clients know, the Tiger hash of the PID. Both are sent in Base32. The hub's
 // password challenge is answered with the same hash.
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "adc/tiger.h"
+
 namespace hw::adc {
-
-using TigerDigest = std::array<unsigned char, 24>;
-
-TigerDigest tiger(std::span<const unsigned char> bytes);
 
 class ClientIdentity {
 public:

@@ -67,7 +67,8 @@ DateTexts date_texts_of(const platform::LocalTime& now) {
 }
 
 std::string hub_log_file_name(std::string_view address) {
-    std::string name(address);
+    // The parameters name no place and may hold a secret (an IRC channel's key).
+    std::string name(address.substr(0, address.find('?')));
     for (char& byte : name) {
         if (byte == ':' || byte == '/' || byte == '\\') byte = '_';
     }

@@ -45,9 +45,10 @@ struct DateTexts {
 
 DateTexts date_texts_of(const platform::LocalTime& now);
 
-// A hub's own log file name: its address with ":", "/" and "\" replaced by "_",
-// then ".log" ("dchub://host:411" gives "dchub___host_411.log"). No address can
-// name a file outside the day's folder.
+// A hub's own log file name: its address up to its parameters ("?kp=...",
+// "?key=..."), with ":", "/" and "\" replaced by "_", then ".log"
+// ("dchub://host:411" gives "dchub___host_411.log"). No address can name a file
+// outside the day's folder, and a channel's key stays out of the name.
 std::string hub_log_file_name(std::string_view address);
 
 class DayLogs {

@@ -13,14 +13,14 @@
 // Not thread-safe, but for check_paths_again(): the day logs call the rest
 // under their write lock.
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/log_file.h"
 
 namespace hw {
 
@@ -46,9 +46,8 @@ public:
 
 private:
     struct OpenFile {
-        int descriptor = -1;
-        dev_t device = 0;
-        ino_t inode = 0;
+        std::intptr_t handle = -1;
+        platform::log_file::Identity identity;
         std::uint32_t checked_in_round = 0;  // the check_round_ when it was last checked
     };
 

@@ -1,39 +1,13 @@
 #include "console/output_queue.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <chrono>
-
 
 namespace hw {
 namespace {
 // How often a writer waiting for its output looks whether it is to stop.
 constexpr int kStopCheckMs = 100;
-// Bytes written at once: a pipe that polls writable takes this many without blocking.
-constexpr std::size_t kWriteChunk = PIPE_BUF;
 
 }  // namespace
-
-OutputQueue::Kind OutputQueue::kind_of(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return Kind::Other;
-    if (S_ISREG(status.st_mode)) return Kind::RegularFile;
-    int type = 0;
-    socklen_t length = sizeof type;
-    if (S_ISSOCK(status.st_mode) && ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
-        type == SOCK_STREAM) {
-        return Kind::StreamSocket;
-    }
-    return Kind::Other;
-}
 
 std::string dropped_lines_note(std::uint64_t dropped) {
     return "hubweaver: " + std::to_string(dropped) + " lines dropped while the output was not read\n";
@@ -42,7 +16,7 @@ std::string dropped_lines_note(std::uint64_t dropped) {
 OutputQueue::OutputQueue(int descriptor, std::size_t limit)
     : descriptor_(descriptor),
       limit_(limit),
-      kind_(kind_of(descriptor)),
+      kind_(platform::output_stream::kind_of(descriptor)),
       writer_([this] { write_lines(); }) {}
 
 OutputQueue::~OutputQueue() {
@@ -65,10 +39,10 @@ void OutputQueue::post(std::string line) {
                 return;
             }
             if (kind_ == Kind::StreamSocket) {
-                const std::optional<std::size_t> sent = send_without_waiting(line);
-                if (!sent) closed_ = true;
-                if (!sent || *sent == line.size()) return;
-                line.erase(0, *sent);
+                const long sent = platform::output_stream::send_without_waiting(descriptor_, line);
+                if (sent < 0) closed_ = true;
+                if (sent < 0 || static_cast<std::size_t>(sent) == line.size()) return;
+                line.erase(0, static_cast<std::size_t>(sent));
             }
         }
         if (lines_.size() >= limit_) {
@@ -93,10 +67,7 @@ bool OutputQueue::drain(int timeout_ms) {
 
 void OutputQueue::write_lines() {
     // A reader that went away must give EPIPE here, never end the process.
-    sigset_t broken_pipe;
-    sigemptyset(&broken_pipe);
-    sigaddset(&broken_pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+    platform::output_stream::keep_broken_pipe_from_this_thread();
 
     std::unique_lock guard(lock_);
     while (true) {
@@ -132,43 +103,24 @@ void OutputQueue::write_lines() {
 
 bool OutputQueue::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
-        pollfd ready{descriptor_, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, kStopCheckMs);
-        if (polled < 0 && errno != EINTR) return false;
-        if (polled <= 0) {
+        const int ready = platform::output_stream::wait_writable(descriptor_, kStopCheckMs);
+        if (ready < 0) return false;
+        if (ready == 0) {
             std::lock_guard guard(lock_);
             if (stopping_) return false;
             continue;
         }
-        if ((ready.revents & (POLLERR | POLLNVAL)) != 0) return false;
-        const ssize_t n = ::write(descriptor_, bytes.data(), std::min(bytes.size(), kWriteChunk));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return false;  // EPIPE and the like: nobody reads this output any more
-        }
+        const long n = platform::output_stream::write_some(descriptor_, kind_, bytes);
+        if (n < 0) return false;  // nobody reads this output any more
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-std::optional<std::size_t> OutputQueue::send_without_waiting(std::string_view bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n =
-            ::send(descriptor_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (n <= 0) return std::nullopt;  // EPIPE and the like: nobody reads this output any more
-        sent += static_cast<std::size_t>(n);
-    }
-    return sent;
-}
-
 bool OutputQueue::write_to_file(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        const long n = platform::output_stream::write_some(descriptor_, kind_, bytes);
+        if (n < 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;

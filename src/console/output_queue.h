@@ -16,10 +16,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "platform/output_stream.h"
 
 namespace hw {
 
@@ -48,12 +49,8 @@ private:
     bool write_all(std::string_view bytes);
     // Writes all of `bytes` to a regular file; false on an error.
     bool write_to_file(std::string_view bytes);
-    // Sends what a stream socket takes of `bytes` without waiting: how many
-    // bytes it took, or nothing on an error.
-    std::optional<std::size_t> send_without_waiting(std::string_view bytes);
 
-    enum class Kind { RegularFile, StreamSocket, Other };
-    static Kind kind_of(int descriptor);
+    using Kind = platform::output_stream::Kind;
 
     const int descriptor_;
     const std::size_t limit_;

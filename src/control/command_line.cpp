@@ -1,8 +1,6 @@
 #include "control/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -117,9 +115,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     app.add_flag("--headless", p.headless, "run the bridge without a window");
     app.add_option(
            "--dir", p.folder,
-           "keep the settings file (Hubweaver.dat) and the day logs in DIR instead of the executable's "
-           "folder (the service's folder " +
-               std::string(platform::kServiceSettingsFolder) + " for an installed program)")
+           "keep the settings file (Hubweaver.dat) and the day logs in DIR instead of " +
+               platform::default_settings_folder_description())
         ->type_name("DIR")
         ->check([](const std::string& value) {
             return value.empty() ? std::string("--dir needs a folder") : std::string();
@@ -245,8 +242,8 @@ std::string enter_settings_folder(const std::string& folder) {
                                    ? folder
                                    : platform::default_settings_folder(program_folder);
     if (target.empty()) return {};  // the executable's folder is unknown: stay where we are
-    if (!platform::change_directory(target))
-        return "cannot use the folder '" + target + "': " + std::strerror(errno);
+    if (const std::string why = platform::change_directory(target); !why.empty())
+        return "cannot use the folder '" + target + "': " + why;
     return {};
 }
 

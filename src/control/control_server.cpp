@@ -1,22 +1,14 @@
 #include "control/control_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "control/console_feed.h"
 #include "control/request_handler.h"
 #include "control/request_json.h"
+#include "platform/socket_calls.h"
 
 namespace hw {
 namespace {
@@ -51,7 +43,7 @@ struct Connection {
     }
 
     ~Connection() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) platform::local_socket::close(fd);
     }
 };
 
@@ -84,43 +76,17 @@ std::string tail_text(std::string_view text) {
 
 }  // namespace
 
-bool peer_user(int socket, uid_t& user) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    user = credentials.uid;
-    return true;
-}
-
-bool peer_allowed(uid_t peer, uid_t own) {
-    return peer == own || peer == 0;
-}
-
 ControlServer::~ControlServer() {
     stop();
 }
 
 std::string ControlServer::start(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return "the control socket's path '" + path + "' is too long";
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return std::string("cannot make the control socket: ") + std::strerror(errno);
-    // A socket left by a bridge that ended goes (the folder's lock says none runs);
-    // anything else at the path stays, and binding then fails.
-    struct stat left {};
-    if (::lstat(path.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &made_) != 0 ||
-        ::listen(fd, static_cast<int>(kMaxControlConnections)) != 0) {
-        const std::string problem =
-            "cannot listen on the control socket '" + path + "': " + std::strerror(errno);
-        ::close(fd);
-        return problem;
-    }
+    std::string problem;
+    const int fd =
+        platform::local_socket::listen_at(path, static_cast<int>(kMaxControlConnections), made_, problem);
+    if (fd < 0) return problem;
     if (stopping_.open_fd() < 0 || feed_.arrived().open_fd() < 0) {
-        ::close(fd);
+        platform::local_socket::close(fd);
         return "cannot make the control socket's wake-up handles";
     }
     path_ = path;
@@ -128,7 +94,7 @@ std::string ControlServer::start(const std::string& path) {
     try {
         thread_ = std::thread([this] { serve(); });
     } catch (const std::system_error& error) {
-        ::close(fd);
+        platform::local_socket::close(fd);
         listener_ = -1;
         return std::string("cannot start the control thread: ") + error.what();
     }
@@ -139,29 +105,23 @@ void ControlServer::stop() {
     if (!thread_.joinable()) return;
     stopping_.notify();
     thread_.join();
-    ::close(listener_);
+    platform::local_socket::close(listener_);
     listener_ = -1;
-    // Only the socket this bridge made: another may have taken the path since.
-    struct stat now {};
-    if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == made_.st_dev && now.st_ino == made_.st_ino)
-        ::unlink(path_.c_str());
+    platform::local_socket::remove(path_, made_);
 }
 
 void ControlServer::serve() {
     std::vector<std::unique_ptr<Connection>> connections;
-    const uid_t own = ::geteuid();
+    using platform::socket_calls::PollEntry;
     while (true) {
-        std::vector<pollfd> polls{
-            {stopping_.open_fd(), POLLIN, 0}, {feed_.arrived().open_fd(), POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<PollEntry> polls{
+            {stopping_.open_fd(), true, false}, {feed_.arrived().open_fd(), true, false}, {listener_, true, false}};
         for (const auto& c : connections)
-            polls.push_back({c->fd,
-                             static_cast<short>((c->closing || c->following ? 0 : POLLIN) |
-                                                (c->out.empty() ? 0 : POLLOUT)),
-                             0});
-        if (::poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
-        if (polls[0].revents != 0) break;
+            polls.push_back({c->fd, !(c->closing || c->following), !c->out.empty()});
+        if (platform::socket_calls::poll(polls, kPollMs) < 0) break;
+        if (polls[0].readable) break;
 
-        if (polls[1].revents != 0) {
+        if (polls[1].readable) {
             feed_.arrived().clear();
             std::size_t lost = 0;
             const std::string text = tail_text(feed_.take(lost));
@@ -171,15 +131,16 @@ void ControlServer::serve() {
 
         for (std::size_t k = 0; k < connections.size(); ++k) {
             Connection& c = *connections[k];
-            const short events = polls[3 + k].revents;
-            if ((events & (POLLERR | POLLHUP)) != 0 && (events & POLLIN) == 0) {
+            const PollEntry& events = polls[3 + k];
+            // A follower is not read: its being readable means the peer hung up or failed.
+            if (events.readable && !events.for_reading) {
                 drop(c);
                 continue;
             }
-            if ((events & POLLIN) != 0) {
+            if (events.readable) {
                 char buffer[65536];
-                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                const long n = platform::local_socket::receive(c.fd, buffer, sizeof buffer);
+                if (n == 0 || n == -1) {
                     drop(c);
                     continue;
                 }
@@ -210,12 +171,12 @@ void ControlServer::serve() {
                     }
                 }
             }
-            if (!c.out.empty() && (events & POLLOUT) != 0) {
-                const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+            if (!c.out.empty() && events.writable) {
+                const long n = platform::local_socket::send(c.fd, c.out.data(), c.out.size());
                 if (n > 0) {
                     c.active = Clock::now();
                     c.out.erase(0, static_cast<std::size_t>(n));
-                } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                } else if (n == -1) {
                     drop(c);
                 }
             }
@@ -233,13 +194,12 @@ void ControlServer::serve() {
         for (const auto& c : connections) followed = followed || c->following;
         feed_.set_followed(followed);
 
-        if ((polls[2].revents & POLLIN) != 0) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (polls[2].readable) {
+            const int fd = platform::local_socket::accept(listener_);
             if (fd >= 0) {
                 auto c = std::make_unique<Connection>();
                 c->fd = fd;
-                uid_t peer = 0;
-                if (!peer_user(fd, peer) || !peer_allowed(peer, own)) {
+                if (!platform::local_socket::peer_may_control(fd)) {
                     reply_and_close(*c, Reply{1, {}, "this bridge takes commands only from its own user\n"});
                 } else if (connections.size() >= kMaxControlConnections) {
                     // Idle connections must not lock every command out: the longest idle makes room.

@@ -9,9 +9,6 @@
 // Everything runs on the server's one thread, except the requests themselves,
 // which the runner carries out on the thread that edits settings.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,6 +16,7 @@
 #include <thread>
 
 #include "control/request.h"
+#include "platform/local_socket.h"
 #include "platform/wake_signal.h"
 
 namespace hw {
@@ -38,12 +36,6 @@ public:
     virtual ~RequestRunner() = default;
     virtual Reply run(const std::function<Reply()>& work) = 0;
 };
-
-// Only the bridge's own user and root may control it; a command trusts only a
-// bridge of the folder's owner or root.
-bool peer_allowed(uid_t peer, uid_t own);
-// The user at the other end of a connected control socket; false when unknown.
-bool peer_user(int socket, uid_t& user);
 
 class ControlServer {
 public:
@@ -73,7 +65,7 @@ private:
     ConsoleFeed& feed_;
     std::chrono::milliseconds idle_limit_;
     std::string path_;
-    struct stat made_ {};  // the socket as made, so that only it is removed
+    platform::local_socket::Made made_;  // the socket as made, so that only it is removed
     int listener_ = -1;
     platform::WakeSignal stopping_;
     std::atomic<bool> finished_{false};

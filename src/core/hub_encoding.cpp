@@ -8,12 +8,12 @@ namespace hw {
 namespace {
 
 constexpr std::array<EncodingInfo, 6> kEncodings = {{
-    {HubEncoding::Windows1252, "Windows-1252", "WINDOWS-1252", true},
-    {HubEncoding::Utf8, "UTF-8", "UTF-8", false},
-    {HubEncoding::Windows1251, "Windows-1251", "WINDOWS-1251", true},
-    {HubEncoding::Windows1250, "Windows-1250", "WINDOWS-1250", true},
-    {HubEncoding::Iso8859_2, "ISO-8859-2", "ISO-8859-2", true},
-    {HubEncoding::Koi8R, "KOI8-R", "KOI8-R", true},
+    {HubEncoding::Windows1252, "Windows-1252", {"WINDOWS-1252", 1252}, true},
+    {HubEncoding::Utf8, "UTF-8", {"UTF-8", 65001}, false},
+    {HubEncoding::Windows1251, "Windows-1251", {"WINDOWS-1251", 1251}, true},
+    {HubEncoding::Windows1250, "Windows-1250", {"WINDOWS-1250", 1250}, true},
+    {HubEncoding::Iso8859_2, "ISO-8859-2", {"ISO-8859-2", 28592}, true},
+    {HubEncoding::Koi8R, "KOI8-R", {"KOI8-R", 20866}, true},
 }};
 
 bool same_letters(std::string_view a, std::string_view b) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/character_set.h"
+
 namespace hw {
 
 struct HubSettings;
@@ -28,7 +30,7 @@ inline constexpr std::uint32_t kEncodingMask = 0xFFu << kEncodingShift;
 struct EncodingInfo {
     HubEncoding encoding;
     std::string_view name;        // as the window and the command line show it
-    std::string_view iconv_name;  // as the converter knows it
+    platform::CharacterSet character_set;  // as the system's converters know it
     bool single_byte;
 };
 

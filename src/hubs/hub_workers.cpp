@@ -1,13 +1,12 @@
 #include "hubs/hub_workers.h"
 
-#include <pthread.h>
-
 #include <system_error>
 #include <thread>
 
 #include "core/global_state.h"
 #include "hubs/hub_worker.h"
 #include "core/bridge.h"
+#include "platform/thread_name.h"
 
 namespace hw {
 
@@ -27,7 +26,7 @@ void HubWorkers::toggle_connection(Hub& hub) {
     running_threads_->fetch_add(1);
     try {
         std::thread([&bridge = bridge_, &hub, &network = network_, running = running_threads_] {
-            pthread_setname_np(pthread_self(), kWorkerThreadName);
+            platform::name_this_thread(kWorkerThreadName);
             {
                 HubWorker worker(bridge, hub, network);
                 worker.run();

@@ -4,6 +4,7 @@
 // stamps and day folders.
 
 #include <cstdint>
+#include <ctime>
 
 namespace hw::platform {
 
@@ -22,6 +23,9 @@ public:
     virtual std::uint64_t monotonic_ms() const = 0;
     virtual LocalTime local_time() const = 0;
 };
+
+// The local calendar time of `when`, by the system's thread-safe call.
+std::tm local_calendar_time(std::time_t when);
 
 class SystemClock final : public Clock {
 public:

@@ -51,19 +51,7 @@ bool still_at_path(int fd, const std::string& path) {
 }  // namespace
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), held_elsewhere_(other.held_elsewhere_) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        held_elsewhere_ = other.held_elsewhere_;
-    }
-    return *this;
+    if (handle_ != -1) ::close(static_cast<int>(handle_));
 }
 
 FolderLock FolderLock::take(const std::string& folder, int wait_ms, std::string& problem) {

@@ -1,6 +1,4 @@
 #pragma once
-#include <sys/types.h>
-
 #include <string>
 
 namespace hw::platform {
@@ -12,15 +10,15 @@ std::string executable_folder();
 // executable (one in the folder the build installs programs to), else the
 // folder beside the executable, as for a build run from its build tree.
 std::string default_settings_folder(const std::string& program_folder);
-// Where the build installs the program, and the service's settings folder then.
+// The same for the help text.
+std::string default_settings_folder_description();
+// Where the build installs the program, and the service's settings folder then
+// (systems with a service's folder only).
 extern const char kInstalledProgramFolder[];
 extern const char kServiceSettingsFolder[];
 
-// Makes `folder` the current directory; false when that fails.
-bool change_directory(const std::string& folder);
-
-// The owner of `folder`; false when it cannot be examined.
-bool folder_owner(const std::string& folder, uid_t& owner);
+// Makes `folder` the current directory; the system's reason when that fails, else empty.
+std::string change_directory(const std::string& folder);
 
 // Root working on the current folder while another user owns it does all its
 // file work as that user, so nothing that user planted there (a link, a file

@@ -28,13 +28,13 @@ std::string default_settings_folder(const std::string& program_folder) {
     return program_folder == kInstalledProgramFolder ? std::string(kServiceSettingsFolder) : program_folder;
 }
 
-bool change_directory(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
+std::string default_settings_folder_description() {
+    return "the executable's folder (the service's folder " + std::string(kServiceSettingsFolder) +
+           " for an installed program)";
+}
 
-bool folder_owner(const std::string& folder, uid_t& owner) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return false;
-    owner = info.st_uid;
-    return true;
+std::string change_directory(const std::string& folder) {
+    return ::chdir(folder.c_str()) == 0 ? std::string() : std::strerror(errno);
 }
 
 std::string work_as_folder_owner() {

@@ -1,5 +1,5 @@
 #pragma once
-// The Network of the running program: IPv4 TCP over POSIX sockets. Sockets are
+// The Network of the running program: IPv4 TCP over the system's sockets. Sockets are
 // non-blocking: a connect and a TLS handshake go on step by step as the socket
 // becomes ready, and no send or receive ever blocks a worker that holds a
 // SendLock.
@@ -13,17 +13,17 @@
 
 namespace hw::platform {
 
-// Connections of every hub worker go through one PosixNetwork. A TLS
+// Connections of every hub worker go through one SystemNetwork. A TLS
 // connection's session is found by its handle (the socket); only the worker
 // that owns the connection reads or writes it, and the table's lock is held only
 // to find, add or remove a session. A plain connection may be sent on by any
 // thread (the sender keeps the sends apart).
-class PosixNetwork final : public Network {
+class SystemNetwork final : public Network {
 public:
-    PosixNetwork() = default;
-    ~PosixNetwork() override;
-    PosixNetwork(const PosixNetwork&) = delete;
-    PosixNetwork& operator=(const PosixNetwork&) = delete;
+    SystemNetwork() = default;
+    ~SystemNetwork() override;
+    SystemNetwork(const SystemNetwork&) = delete;
+    SystemNetwork& operator=(const SystemNetwork&) = delete;
 
     std::uint32_t resolve(const std::string& host) override;
     ConnectStep start_connect(const ConnectTarget& target) override;

@@ -1,13 +1,20 @@
 #pragma once
+// How the system asks the bridge to stop: SIGINT and SIGTERM; on Windows
+// Ctrl+C, Ctrl+Break, closing the console, logoff and shutdown. A stop request
+// over the control channel asks the same way.
 
 namespace hw::platform {
 
-// Blocks SIGINT and SIGTERM for the calling thread and every thread it starts
-// afterwards, so they can be taken by wait_for_stop_signal. Call first in main.
+// Makes the stop requests wait for wait_for_stop_signal rather than end the
+// process: blocks SIGINT and SIGTERM for the calling thread and every thread it
+// starts afterwards, or takes the console's control events. Call first in main.
 void block_stop_signals();
 
-// Waits until SIGINT or SIGTERM arrives (or, with a timeout, until it passes);
-// true when a signal came.
+// Waits until a stop request arrives (or, with a timeout, until it passes);
+// true when one came.
 bool wait_for_stop_signal(int timeout_ms = -1);
+
+// Asks this process to stop, as a stop request from the system does.
+void request_stop();
 
 }  // namespace hw::platform

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -37,5 +38,7 @@ bool wait_for_stop_signal(int timeout_ms) {
         if (errno != EINTR) return false;
     }
 }
+
+void request_stop() { ::kill(::getpid(), SIGTERM); }
 
 }  // namespace hw::platform

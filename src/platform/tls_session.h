@@ -1,19 +1,17 @@
 #pragma once
-// TLS under a hub connection (OpenSSL 3). The context holds what every TLS
-// connection shares: TLS 1.2 or newer, and no check of the certificate's chain,
+// TLS under a hub connection (OpenSSL 3, or Schannel on Windows). The context
+// holds what every TLS connection shares: TLS 1.2 or newer, and no check of the certificate's chain,
 // since hubs use self-signed certificates and a pinned key print is the check
 // that counts (as Direct Connect clients do it). A session runs over one
 // connected non-blocking socket and never waits itself: each step says whether
 // it needs the socket readable or writable first.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/network.h"
-
-struct ssl_st;
-struct ssl_ctx_st;
 
 namespace hw::platform {
 
@@ -24,11 +22,13 @@ public:
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
 
-    // Null when OpenSSL could not set it up; every handshake then fails.
-    ssl_ctx_st* get() const { return context_; }
+    // What the system's TLS keeps for all connections; its handshakes fail when
+    // the system could not set it up.
+    struct State;
+    const State& state() const { return *state_; }
 
 private:
-    ssl_ctx_st* context_ = nullptr;
+    std::unique_ptr<State> state_;
 };
 
 class TlsSession {
@@ -63,7 +63,8 @@ public:
     void shut_down();
 
 private:
-    ssl_st* ssl_ = nullptr;
+    struct State;
+    std::unique_ptr<State> state_;
     bool wants_write_ = false;
     bool write_wants_read_ = false;
     std::string failure_reason_;

@@ -85,62 +85,77 @@ std::string handshake_failure_reason(const SSL* ssl, int ssl_error, int socket_e
 
 }  // namespace
 
-TlsContext::TlsContext() {
-    context_ = SSL_CTX_new(TLS_client_method());
-    if (context_ == nullptr) return;
-    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+struct TlsContext::State {
+    SSL_CTX* context = nullptr;  // null when OpenSSL could not set it up
+    ~State() { SSL_CTX_free(context); }
+};
+
+struct TlsSession::State {
+    SSL* ssl = nullptr;
+    ~State() { SSL_free(ssl); }
+};
+
+TlsContext::TlsContext() : state_(std::make_unique<State>()) {
+    SSL_CTX*& made = state_->context;
+    made = SSL_CTX_new(TLS_client_method());
+    if (made == nullptr) return;
+    SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
+    SSL_CTX_set_verify(made, SSL_VERIFY_NONE, nullptr);
     // The key print is checked once, after the handshake: a renegotiation could
     // bring another certificate behind it, so the hub may not start one.
-    SSL_CTX_set_options(context_, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_options(made, SSL_OP_NO_RENEGOTIATION);
     // A send may take part of the queue, and the queue moves down between sends.
-    SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
 
-TlsContext::~TlsContext() { SSL_CTX_free(context_); }
+TlsContext::~TlsContext() = default;
 
-TlsSession::TlsSession(const TlsContext& context, int socket, const std::string& server_name) {
-    if (context.get() == nullptr) return;
-    ssl_ = SSL_new(context.get());
-    if (ssl_ == nullptr) return;
+TlsSession::TlsSession(const TlsContext& context, int socket, const std::string& server_name)
+    : state_(std::make_unique<State>()) {
+    if (context.state().context == nullptr) return;
+    SSL*& ssl = state_->ssl;
+    ssl = SSL_new(context.state().context);
+    if (ssl == nullptr) return;
     BIO* bio = socket_method() == nullptr ? nullptr : BIO_new(socket_method());
     if (bio == nullptr) {
-        SSL_free(ssl_);
-        ssl_ = nullptr;
+        SSL_free(ssl);
+        ssl = nullptr;
         return;
     }
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
-    SSL_set_bio(ssl_, bio, bio);
-    if (!server_name.empty()) SSL_set_tlsext_host_name(ssl_, server_name.c_str());
-    SSL_set_connect_state(ssl_);
+    SSL_set_bio(ssl, bio, bio);
+    if (!server_name.empty()) SSL_set_tlsext_host_name(ssl, server_name.c_str());
+    SSL_set_connect_state(ssl);
 }
 
-TlsSession::~TlsSession() { SSL_free(ssl_); }
+TlsSession::~TlsSession() = default;
 
 TlsSession::Step TlsSession::handshake() {
-    if (ssl_ == nullptr) {
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) {
         failure_reason_ = "OpenSSL could not set up a TLS session";
         return Step::Failed;
     }
     ERR_clear_error();
     errno = 0;
-    const int result = SSL_do_handshake(ssl_);
+    const int result = SSL_do_handshake(ssl);
     if (result == 1) return Step::Done;
-    const int error = SSL_get_error(ssl_, result);
+    const int error = SSL_get_error(ssl, result);
     switch (error) {
         case SSL_ERROR_WANT_READ:
             return Step::WantRead;
         case SSL_ERROR_WANT_WRITE:
             return Step::WantWrite;
         default:
-            failure_reason_ = handshake_failure_reason(ssl_, error, errno);
+            failure_reason_ = handshake_failure_reason(ssl, error, errno);
             return Step::Failed;
     }
 }
 
 std::optional<CertificateDigest> TlsSession::peer_certificate_digest() const {
-    if (ssl_ == nullptr) return std::nullopt;
-    X509* certificate = SSL_get0_peer_certificate(ssl_);
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) return std::nullopt;
+    X509* certificate = SSL_get0_peer_certificate(ssl);
     if (certificate == nullptr) return std::nullopt;
     CertificateDigest digest{};
     unsigned int length = 0;
@@ -151,12 +166,13 @@ std::optional<CertificateDigest> TlsSession::peer_certificate_digest() const {
 }
 
 long TlsSession::read(char* into, std::size_t room) {
-    if (ssl_ == nullptr) return Network::kFailed;
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) return Network::kFailed;
     ERR_clear_error();
-    const int n = SSL_read(ssl_, into, clamp_length(room));
+    const int n = SSL_read(ssl, into, clamp_length(room));
     wants_write_ = false;
     if (n > 0) return n;
-    switch (SSL_get_error(ssl_, n)) {
+    switch (SSL_get_error(ssl, n)) {
         case SSL_ERROR_WANT_READ:
             return Network::kWouldBlock;
         case SSL_ERROR_WANT_WRITE:
@@ -170,14 +186,15 @@ long TlsSession::read(char* into, std::size_t room) {
 }
 
 long TlsSession::write(const char* bytes, std::size_t length) {
-    if (ssl_ == nullptr) return Network::kFailed;
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) return Network::kFailed;
     if (length == 0) return 0;
     ERR_clear_error();
-    const int n = SSL_write(ssl_, bytes, clamp_length(length));
+    const int n = SSL_write(ssl, bytes, clamp_length(length));
     wants_write_ = false;
     write_wants_read_ = false;
     if (n > 0) return n;
-    switch (SSL_get_error(ssl_, n)) {
+    switch (SSL_get_error(ssl, n)) {
         case SSL_ERROR_WANT_WRITE:
             wants_write_ = true;
             return 0;
@@ -190,15 +207,17 @@ long TlsSession::write(const char* bytes, std::size_t length) {
 }
 
 std::size_t TlsSession::buffered() const {
-    if (ssl_ == nullptr) return 0;
-    const int n = SSL_pending(ssl_);
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) return 0;
+    const int n = SSL_pending(ssl);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void TlsSession::shut_down() {
-    if (ssl_ == nullptr) return;
+    SSL* const ssl = state_->ssl;
+    if (ssl == nullptr) return;
     ERR_clear_error();
-    SSL_shutdown(ssl_);
+    SSL_shutdown(ssl);
     ERR_clear_error();
 }
 

@@ -1,18 +1,13 @@
 #include "relay/text_conversion.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <string>
 
 namespace hw {
 namespace {
 
-constexpr std::size_t kWideChunk = 512;
 constexpr char kReplacement = '?';
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
 std::size_t index_of(HubEncoding encoding) { return static_cast<std::size_t>(encoding); }
 
@@ -25,35 +20,81 @@ bool is_ascii(std::string_view text) {
 // The length of the broken UTF-8 sequence at the start of `bytes` that
 // becomes one "?": a lead byte and the continuation bytes that follow it, up
 // to the length the lead byte announces; a stray byte alone.
-std::size_t broken_utf8_length(const char* bytes, std::size_t left) {
+std::size_t broken_utf8_length(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     const std::size_t announced = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     std::size_t length = 1;
-    while (length < announced && length < left && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
+    while (length < announced && length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
         ++length;
     }
     return length;
 }
 
-}  // namespace
+// The character a well-formed UTF-8 sequence at the start of `bytes` encodes,
+// and its length; kNoCharacter for an overlong form, a surrogate, a value past
+// U+10FFFF or a cut sequence.
+char32_t decode_utf8(std::string_view bytes, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    length = 1;
+    if (lead < 0x80) return lead;
+    const std::size_t needed = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (needed == 0 || bytes.size() < needed) return kNoCharacter;
+    char32_t character = lead & (0xFFu >> (needed + 1));
+    for (std::size_t i = 1; i < needed; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xC0) != 0x80) return kNoCharacter;
+        character = (character << 6) | (next & 0x3Fu);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < kSmallest[needed] || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+        return kNoCharacter;
+    }
+    length = needed;
+    return character;
+}
 
-struct TextConversion::Converter {
-    iconv_t decoder = kNoConverter;  // the encoding into UTF-32
-    iconv_t encoder = kNoConverter;  // UTF-32 into the encoding
-    // Taken in this order, decoder first, and nothing else while held.
-    mutable std::mutex decoder_lock;
-    mutable std::mutex encoder_lock;
-    HubEncoding encoding = HubEncoding::Windows1252;
-};
+// Writes `character` in UTF-8 into `out`; false when it does not fit.
+bool encode_utf8(char32_t character, std::span<char> out, std::size_t& written) {
+    char bytes[4];
+    std::size_t length = 0;
+    if (character < 0x80) {
+        bytes[length++] = static_cast<char>(character);
+    } else if (character < 0x800) {
+        bytes[length++] = static_cast<char>(0xC0 | (character >> 6));
+        bytes[length++] = static_cast<char>(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        bytes[length++] = static_cast<char>(0xE0 | (character >> 12));
+        bytes[length++] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        bytes[length++] = static_cast<char>(0xF0 | (character >> 18));
+        bytes[length++] = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (character & 0x3F));
+    }
+    if (out.size() - written < length) return false;
+    std::copy_n(bytes, length, out.data() + written);
+    written += length;
+    return true;
+}
+
+}  // namespace
 
 TextConversion::TextConversion() {
     for (const EncodingInfo& info : hub_encodings()) {
-        auto* converter = new Converter;
-        const std::string name(info.iconv_name);
-        converter->decoder = ::iconv_open("WCHAR_T", name.c_str());
-        converter->encoder = ::iconv_open(name.c_str(), "WCHAR_T");
-        converter->encoding = info.encoding;
-        converters_[index_of(info.encoding)] = converter;
+        if (!info.single_byte) continue;
+        const std::size_t at = index_of(info.encoding);
+        platform::ByteCharacters& characters = byte_characters_[at];
+        if (!platform::byte_characters(info.character_set, characters)) characters.fill(0);
+        for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+            // ASCII is the same in every encoding. C1 controls count as unassigned:
+            // they are no chat text, a terminal takes some of them as commands, and
+            // the Windows code pages report their unassigned bytes as such.
+            char32_t& character = characters[byte];
+            if (byte < 0x80) character = static_cast<char32_t>(byte);
+            if (byte >= 0x80 && (character == 0 || (character >= 0x80 && character <= 0x9F))) character = kNoCharacter;
+            if (character != kNoCharacter) byte_of_character_[at].emplace(character, static_cast<char>(byte));
+        }
     }
     for (const EncodingInfo& info : hub_encodings()) {
         if (!info.single_byte) continue;
@@ -67,18 +108,29 @@ TextConversion::TextConversion() {
     }
 }
 
-TextConversion::~TextConversion() {
-    for (Converter* converter : converters_) {
-        if (converter == nullptr) continue;
-        if (converter->decoder != kNoConverter) ::iconv_close(converter->decoder);
-        if (converter->encoder != kNoConverter) ::iconv_close(converter->encoder);
-        delete converter;
+char32_t TextConversion::next_character(HubEncoding from, std::string_view text, std::size_t& length) const {
+    if (from == HubEncoding::Utf8) {
+        const char32_t character = decode_utf8(text, length);
+        // A broken sequence: one "?" in its place, then on with the rest.
+        if (character == kNoCharacter) length = broken_utf8_length(text);
+        return character;
     }
+    length = 1;
+    return byte_characters_[index_of(from)][static_cast<unsigned char>(text[0])];
 }
 
-const TextConversion::Converter& TextConversion::converter(HubEncoding encoding) const {
-    const Converter* found = converters_[index_of(encoding)];
-    return found != nullptr ? *found : *converters_[0];
+bool TextConversion::put_character(HubEncoding to, char32_t character, std::span<char> out,
+                                   std::size_t& written) const {
+    if (character != kNoCharacter && to == HubEncoding::Utf8) return encode_utf8(character, out, written);
+    char byte = kReplacement;
+    if (character != kNoCharacter) {
+        const auto& bytes = byte_of_character_[index_of(to)];
+        const auto found = bytes.find(character);
+        if (found != bytes.end()) byte = found->second;
+    }
+    if (written == out.size()) return false;
+    out[written++] = byte;
+    return true;
 }
 
 std::size_t TextConversion::convert(HubEncoding from, HubEncoding to, std::string_view text,
@@ -88,60 +140,14 @@ std::size_t TextConversion::convert(HubEncoding from, HubEncoding to, std::strin
         std::copy_n(text.data(), n, out.data());
         return n;
     }
-    const Converter& source = converter(from);
-    const Converter& destination = converter(to);
-    std::scoped_lock decoder_guard(source.decoder_lock);
-    std::scoped_lock encoder_guard(destination.encoder_lock);
-    if (source.decoder == kNoConverter || destination.encoder == kNoConverter) return 0;
-    ::iconv(source.decoder, nullptr, nullptr, nullptr, nullptr);
-    ::iconv(destination.encoder, nullptr, nullptr, nullptr, nullptr);
-
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    char* written = out.data();
-    std::size_t out_left = out.size();
-    bool full = false;
-    std::array<wchar_t, kWideChunk> wide{};
-
-    // Encodes the decoded characters; a character the destination cannot hold
-    // becomes "?"; false once `out` is full.
-    const auto encode = [&](std::size_t count) {
-        char* wide_in = reinterpret_cast<char*>(wide.data());
-        std::size_t wide_left = count * sizeof(wchar_t);
-        while (wide_left > 0) {
-            if (::iconv(destination.encoder, &wide_in, &wide_left, &written, &out_left) != static_cast<std::size_t>(-1)) {
-                break;
-            }
-            if (errno != EILSEQ || out_left == 0) return false;  // full
-            *written++ = kReplacement;
-            --out_left;
-            wide_in += sizeof(wchar_t);
-            wide_left -= sizeof(wchar_t);
-        }
-        return true;
-    };
-
-    while (in_left > 0 && !full) {
-        char* wide_out = reinterpret_cast<char*>(wide.data());
-        std::size_t wide_room = wide.size() * sizeof(wchar_t);
-        const std::size_t result = ::iconv(source.decoder, &in, &in_left, &wide_out, &wide_room);
-        const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-        std::size_t decoded = (wide.size() * sizeof(wchar_t) - wide_room) / sizeof(wchar_t);
-        if (error == EILSEQ || error == EINVAL) {
-            // A broken sequence: one "?" in its place, then on with the rest.
-            const std::size_t skip = from == HubEncoding::Utf8 ? broken_utf8_length(in, in_left) : 1;
-            if (decoded == wide.size()) {
-                full = !encode(decoded);
-                decoded = 0;
-            }
-            wide[decoded++] = L'?';
-            in += skip;
-            in_left -= skip;
-        }
-        full = !encode(decoded);
-        if (error != 0 && error != E2BIG && error != EILSEQ && error != EINVAL) break;
+    std::size_t written = 0;
+    while (!text.empty()) {
+        std::size_t length = 0;
+        const char32_t character = next_character(from, text, length);
+        if (!put_character(to, character, out, written)) break;  // full: cut at a whole character
+        text.remove_prefix(length);
     }
-    return static_cast<std::size_t>(written - out.data());
+    return written;
 }
 
 std::string TextConversion::convert(HubEncoding from, HubEncoding to, std::string_view text) const {

@@ -1,18 +1,18 @@
 #pragma once
-// Conversion of text between the encodings hubs speak (core/hub_encoding.h),
-// with glibc's iconv. The converters are opened once, when the bridge starts,
-// one pair per encoding (into and out of UTF-32), and every conversion goes
-// through UTF-32, which tells a broken input sequence from a character the
-// destination cannot hold: each of the two becomes one "?", and neither stops
-// the text. Safe to use from every worker at once; each converter has its own
-// leaf lock, taken only for the conversion itself.
+// Conversion of text between the encodings hubs speak (core/hub_encoding.h).
+// The system's converter gives each single-byte encoding's table of characters
+// once, when the bridge starts; UTF-8 is read and written here. Every
+// conversion goes through Unicode characters, which tells a broken input
+// sequence from a character the destination cannot hold: each of the two
+// becomes one "?", and neither stops the text. Safe to use from every worker at
+// once: nothing changes after construction.
 
 #include <array>
 #include <cstddef>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/hub_encoding.h"
 
@@ -21,7 +21,6 @@ namespace hw {
 class TextConversion {
 public:
     TextConversion();
-    ~TextConversion();
     TextConversion(const TextConversion&) = delete;
     TextConversion& operator=(const TextConversion&) = delete;
 
@@ -45,10 +44,15 @@ public:
     static std::size_t character_length(HubEncoding encoding, std::string_view text);
 
 private:
-    struct Converter;
-    const Converter& converter(HubEncoding encoding) const;
+    // The character at the start of `text` and its length in bytes; 0xFFFFFFFF
+    // for a broken sequence or a byte the encoding leaves unassigned.
+    char32_t next_character(HubEncoding from, std::string_view text, std::size_t& length) const;
+    // Writes `character` ("?" where `to` has none); false when `out` is full.
+    bool put_character(HubEncoding to, char32_t character, std::span<char> out, std::size_t& written) const;
 
-    std::array<Converter*, 6> converters_{};
+    // Per single-byte encoding: each byte's character, and each character's byte.
+    std::array<platform::ByteCharacters, 6> byte_characters_{};
+    std::array<std::unordered_map<char32_t, char>, 6> byte_of_character_{};
     // Per single-byte encoding: the Windows-1252 byte of each of its bytes.
     std::array<std::array<unsigned char, 256>, 6> windows1252_bytes_{};
 };

@@ -53,7 +53,7 @@ private:
     QtWindowOperations operations_;
     ConsoleFeed feed_;
     Bridge bridge_;
-    platform::PosixNetwork network_;
+    platform::SystemNetwork network_;
     HubWorkers workers_;
     std::filesystem::path folder_;
     WindowControl control_;

@@ -66,6 +66,9 @@ const TigerCase kTigerVectors[] = {
     {"", "3293AC630C13F0245F92BBB1766E16167A4E58492DDE73F3"},
     {"abc", "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93"},
     {"Tiger", "DD00230799F5009FEC6DEBC838BB6A27DF2B9D6F110C7937"},
+    // A whole block, so the padding takes a block of its own.
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-",
+     "F71C8583902AFB879EDFE610F82C0D4786A3A534504486B5"},
 };
 
 TEST(AdcTiger, MatchesThePublishedVectors) {
@@ -74,6 +77,13 @@ TEST(AdcTiger, MatchesThePublishedVectors) {
         const TigerDigest digest = tiger(bytes_of(c.message));
         EXPECT_EQ(std::vector<unsigned char>(digest.begin(), digest.end()), from_hex(c.digest_hex));
     }
+}
+
+TEST(AdcTiger, MatchesThePublishedVectorOfAMillionLetters) {
+    const std::string million(1000000, 'a');
+    const TigerDigest digest = tiger(bytes_of(million));
+    EXPECT_EQ(std::vector<unsigned char>(digest.begin(), digest.end()),
+              from_hex("6DB0E2729CBEAD93D715C6A7D36302E9B3CEE0D2BC314B41"));
 }
 
 TEST(AdcIdentity, TheClientIdIsTheTigerHashOfThePrivateId) {

@@ -63,6 +63,8 @@ TEST(HubLogFileName, StaysInsideTheDayFolder) {
         {"../../etc/passwd", ".._.._etc_passwd.log"},
         {"..\\up", ".._up.log"},
         {"", ".log"},
+        {"irc://irc.example/#chat?key=sesame", "irc___irc.example_#chat.log"},
+        {"nmdcs://host:411/?kp=SHA256/ABC", "nmdcs___host_411_.log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

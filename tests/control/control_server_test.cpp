@@ -27,11 +27,11 @@ namespace hw {
 namespace {
 
 TEST(PeerCheck, OnlyTheOwnUserAndRoot) {
-    EXPECT_TRUE(peer_allowed(1000, 1000));
-    EXPECT_TRUE(peer_allowed(0, 1000));
-    EXPECT_TRUE(peer_allowed(0, 0));
-    EXPECT_FALSE(peer_allowed(1001, 1000));
-    EXPECT_FALSE(peer_allowed(1000, 0));
+    EXPECT_TRUE(platform::local_socket::peer_allowed(1000, 1000));
+    EXPECT_TRUE(platform::local_socket::peer_allowed(0, 1000));
+    EXPECT_TRUE(platform::local_socket::peer_allowed(0, 0));
+    EXPECT_FALSE(platform::local_socket::peer_allowed(1001, 1000));
+    EXPECT_FALSE(platform::local_socket::peer_allowed(1000, 0));
 }
 
 // A server over a live bridge's state and workers.

@@ -137,11 +137,13 @@ TEST_F(IrcServerBridge, OverTlsAndAfterTheServerRestarts) {
         << erin.channel_log();
 }
 
-// inspircd with its default limits drops a client whose unread lines pass 8 KiB
-// ("RecvQ exceeded") or who sends lines much faster than one a second: 50 long
-// lines relayed at once reach the channel all, and the bot stays.
-TEST_F(IrcServerBridge, ABurstOfFiftyLinesIsNotCutByFloodControl) {
-    IrcServerProcess server(IrcServerProcess::Kind::Inspircd);
+// Servers with their default limits throttle a client that sends fast and drop
+// one whose unread lines pile up (inspircd: "RecvQ exceeded" past 8 KiB): 50
+// long lines relayed at once reach the channel all, and the bot stays.
+class IrcServerBurst : public IrcServerBridge, public ::testing::WithParamInterface<IrcServerProcess::Kind> {};
+
+TEST_P(IrcServerBurst, ABurstOfFiftyLinesIsNotCutByFloodControl) {
+    IrcServerProcess server(GetParam());
     ASSERT_TRUE(server.wait_until_listening()) << server.log();
     test::ScriptedHub nmdc(test::login_script("N"));
     Hub& nmdc_hub = add(nmdc.address(), "NM");
@@ -168,6 +170,39 @@ TEST_F(IrcServerBridge, ABurstOfFiftyLinesIsNotCutByFloodControl) {
     for (const std::string& line : live_.window.texts(Kind::ConsoleText))
         EXPECT_EQ(line.find("Excess"), std::string::npos) << line;
     EXPECT_EQ(server.log().find("RecvQ exceeded"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, IrcServerBurst,
+                         ::testing::Values(IrcServerProcess::Kind::Inspircd, IrcServerProcess::Kind::Ngircd),
+                         [](const auto& server_kind) {
+                             return server_kind.param == IrcServerProcess::Kind::Ngircd ? "ngircd" : "inspircd";
+                         });
+
+// Two records reach the same channel under two nicks: what the bot relays into
+// one comes back on the other, one more "<nick>" deeper each round, until one
+// record gives way.
+TEST_F(IrcServerBridge, AChannelReachedThroughTwoRecordsLosesOneOfThem) {
+    IrcServerProcess server(IrcServerProcess::Kind::Ngircd);
+    ASSERT_TRUE(server.wait_until_listening()) << server.log();
+    test::ScriptedHub source(test::login_script("S"));
+    add(source.address(), "Src");
+    Hub& first = add(irc_address(server.port()), "X1");
+    Hub& second = add("irc://127.0.0.1:" + std::to_string(server.port()) + "/chat", "X2");
+    second.settings.nick.assign("bot2");
+    for (Hub* hub : {&first, &second}) hub->settings.flags.fetch_or(hub_flag::kCanFlood);
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(logged_in(first)) << server.log();
+    ASSERT_TRUE(logged_in(second)) << server.log();
+
+    source.broadcast("<alice> round and round|");
+    ASSERT_TRUE(test::wait_until([&] { return !first.worker_running.load() || !second.worker_running.load(); },
+                                 std::chrono::seconds(30)))
+        << console_text();
+    Hub& disabled = first.worker_running.load() ? second : first;
+    Hub& kept = &disabled == &first ? second : first;
+    EXPECT_FALSE(disabled.settings.has_flag(hub_flag::kChecked));
+    EXPECT_TRUE(kept.settings.has_flag(hub_flag::kChecked));
+    EXPECT_TRUE(is_logged_in(kept.load_state()));
 }
 
 }  // namespace

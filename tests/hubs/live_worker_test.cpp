@@ -98,7 +98,7 @@ TEST(LiveWorker, LossOnAnUncheckedHubEndsInDroppedByHub) {
 TEST(LiveWorker, ALoginThatNeverCompletesTimesOutAndTheWorkerConnectsAgain) {
     test::ScriptedHub silent(test::HubScript{});
     test::TestBridge t;
-    platform::PosixNetwork network;
+    platform::SystemNetwork network;
     t.state.settings.reconnect_seconds = 0;
     Hub& hub = t.add_hub(silent.address());
     hub.settings.flags = kChecked;

@@ -64,7 +64,7 @@ struct LiveHub {
     test::DefaultBridge t;
     platform::SystemClock clock;
     Bridge bridge{t.state, t.window, clock, t.logs, t.word_lists, t.conversion};
-    platform::PosixNetwork network;
+    platform::SystemNetwork network;
     Hub& hub;
     std::thread worker;
 };

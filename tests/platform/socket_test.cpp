@@ -28,7 +28,7 @@ private:
     test::BoundLoopbackPort bound_;
 };
 
-TEST(PosixNetwork, Resolves) {
+TEST(SystemNetwork, Resolves) {
     struct Case {
         const char* host;
         std::uint32_t address;
@@ -41,16 +41,16 @@ TEST(PosixNetwork, Resolves) {
         {"", 0},
         {"name with spaces", 0},
     };
-    PosixNetwork network;
+    SystemNetwork network;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         EXPECT_EQ(network.resolve(c.host), c.address);
     }
 }
 
-TEST(PosixNetwork, ConnectsSendsAndReceives) {
+TEST(SystemNetwork, ConnectsSendsAndReceives) {
     test::ScriptedHub hub(test::HubScript{"$Lock x|", {}, false});
-    PosixNetwork network;
+    SystemNetwork network;
     WakeSignal wake;
     const ConnectOutcome outcome = test::connect_now(network, {0x7F000001, hub.port()});
     ASSERT_GE(outcome.socket, 0);
@@ -87,8 +87,8 @@ TEST(PosixNetwork, ConnectsSendsAndReceives) {
     network.close(outcome.socket);
 }
 
-TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
-    PosixNetwork network;
+TEST(SystemNetwork, ConnectFailuresGiveTheirCodes) {
+    SystemNetwork network;
     test::BoundLoopbackPort unused;
     const ConnectOutcome refused = test::connect_now(network, {0x7F000001, unused.port()});
     unused.release();
@@ -102,8 +102,8 @@ TEST(PosixNetwork, ConnectFailuresGiveTheirCodes) {
 
 // A connect the hub never answers leaves the caller free: each step returns at
 // once and says to wait for the socket, until the caller gives up by closing it.
-TEST(PosixNetwork, AHangingConnectNeverBlocksTheCaller) {
-    PosixNetwork network;
+TEST(SystemNetwork, AHangingConnectNeverBlocksTheCaller) {
+    SystemNetwork network;
     WakeSignal wake;
     FullListener full;
     const ConnectOutcome first = test::connect_now(network, {0x7F000001, full.port()});  // fills the queue

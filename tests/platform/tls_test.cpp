@@ -47,7 +47,7 @@ protected:
 
 TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true, "127.0.0.1"});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     EXPECT_EQ(outcome.certificate, digest_of(certificate));
@@ -71,7 +71,7 @@ TEST_F(TlsConnection, CarriesTheHubsBytesBothWaysAndReportsTheKeyPrint) {
 // session or records still in the socket count as waiting.
 TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];
@@ -112,7 +112,7 @@ TEST_F(TlsConnection, MoreRecordsWaitAfterAShortRead) {
 
 TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
     test::TlsFrontEnd front(certificate, hub.port());
-    PosixNetwork network;
+    SystemNetwork network;
     CertificateDigest another = digest_of(certificate);
     another[31] ^= 1;
     const struct {
@@ -143,7 +143,7 @@ TEST_F(TlsConnection, APinnedKeyPrintMustMatch) {
 // caller free to do other work and to give up by closing the attempt.
 TEST_F(TlsConnection, AHandshakeThatNeverFinishesNeverBlocksTheCaller) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::NeverHandshake);
-    PosixNetwork network;
+    SystemNetwork network;
     ConnectStep step = network.start_connect({kLoopback, front.port(), true});
     for (int k = 0; k < 50 && !step.handshaking && step.wait != ConnectWait::None; ++k) {
         network.wait(step.outcome.socket, step.wait == ConnectWait::Writable, wake, 100);
@@ -163,7 +163,7 @@ TEST_F(TlsConnection, AHandshakeThatNeverFinishesNeverBlocksTheCaller) {
 }
 
 TEST_F(TlsConnection, AFailedHandshakeSaysWhy) {
-    PosixNetwork network;
+    SystemNetwork network;
     // A plain hub answers the hello with its lock.
     const ConnectOutcome plain = test::connect_now(network, {kLoopback, hub.port(), true});
     EXPECT_EQ(plain.socket, -1);
@@ -187,7 +187,7 @@ TEST_F(TlsConnection, AFailedHandshakeSaysWhy) {
 
 TEST_F(TlsConnection, APeerClosingInTheMiddleOfARecordEndsTheConnection) {
     test::TlsFrontEnd front(certificate, hub.port(), test::TlsFault::CloseInFirstRecord);
-    PosixNetwork network;
+    SystemNetwork network;
     const ConnectOutcome outcome = test::connect_now(network, {kLoopback, front.port(), true});
     ASSERT_GE(outcome.socket, 0) << outcome.error;
     char bytes[64];

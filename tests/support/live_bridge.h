@@ -47,7 +47,7 @@ public:
     WordListCache word_lists;
     TextConversion conversion;
     Bridge bridge;
-    platform::PosixNetwork network;
+    platform::SystemNetwork network;
     HubWorkers workers;
 };
 

@@ -1,18 +1,31 @@
 #include "support/temp_folder.h"
 
-#include <stdlib.h>
-
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/random_bytes.h"
+
 namespace hw::test {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hubweaver-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A name nobody has, made by this process alone (create_directory fails for one that exists).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::array<unsigned char, 6> random{};
+        platform::fill_random(random);
+        std::string name = "hubweaver-test-";
+        for (unsigned char byte : random) name += "0123456789abcdefghijklmnopqrstuv"[byte & 31];
+        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+        std::error_code failed;
+        if (std::filesystem::create_directory(candidate, failed)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, failed);
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {

@@ -1,0 +1,14 @@
+#pragma once
+// What the program does first on every system: takes its arguments as UTF-8
+// and makes text it writes to a console read as UTF-8.
+
+#include <string>
+#include <vector>
+
+namespace hw::platform {
+
+// The arguments after the program's name, in UTF-8. On Windows they are read
+// from the wide command line, so no character is lost to the ANSI code page.
+std::vector<std::string> start_program(int argc, char** argv);
+
+}  // namespace hw::platform

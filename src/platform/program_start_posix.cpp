@@ -1,0 +1,8 @@
+#include "platform/program_start.h"
+
+namespace hw::platform {
+
+// Arguments and terminals already speak UTF-8 here.
+std::vector<std::string> start_program(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+}  // namespace hw::platform

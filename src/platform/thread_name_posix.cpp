@@ -1,0 +1,9 @@
+#include "platform/thread_name.h"
+
+#include <pthread.h>
+
+namespace hw::platform {
+
+void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+}  // namespace hw::platform

@@ -1,0 +1,179 @@
+// The Windows program (hubweaver.exe) run under Wine as a user runs it, against
+// hubs on this machine: scripted NMDC hubs, a real uhub and a TLS front.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/global_state.h"
+#include "core/hub_encoding.h"
+#include "core/settings_file.h"
+#include "relay/hub_prefix.h"
+#include "support/adc_test_client.h"
+#include "support/child_process.h"
+#include "support/scripted_hub.h"
+#include "support/temp_folder.h"
+#include "support/tls_front_end.h"
+#include "support/uhub_process.h"
+#include "support/wait_until.h"
+
+namespace hw {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HubEntry {
+    std::string address;
+    std::string alias;
+    HubEncoding encoding = HubEncoding::Windows1252;
+    std::string password;
+};
+
+// A settings folder with the hubs, all checked, getting and sending.
+void write_settings(const test::TempFolder& folder, const std::vector<HubEntry>& hubs) {
+    GlobalState state;
+    load_settings(state, folder.file("none"));
+    for (const HubEntry& entry : hubs) {
+        Hub& hub = *state.hubs.create();
+        hub.settings.address.assign(entry.address);
+        hub.settings.alias.assign(entry.alias);
+        hub.settings.nick.assign("bot");
+        hub.settings.password.assign(entry.password);
+        hub.settings.flags = hub_flag::kGet | hub_flag::kSend | hub_flag::kChecked;
+        set_hub_encoding(hub.settings, entry.encoding);
+        state.hubs.link_at_tail(hub);
+    }
+    ASSERT_TRUE(save_settings(state, folder.file("Hubweaver.dat")));
+}
+
+// The prefix the bridge puts before lines from the hub at `index`.
+std::string prefix_of(const test::TempFolder& folder, std::size_t index) {
+    GlobalState state;
+    load_settings(state, folder.file("Hubweaver.dat"));
+    compute_hub_prefix(state.settings, *state.hubs.at(index));
+    return state.hubs.at(index)->prefix.str();
+}
+
+// The folder as the Windows program names it (Wine's drive Z: is the root).
+std::string windows_path(const test::TempFolder& folder) { return "Z:" + folder.path().string(); }
+
+pid_t start_bridge(const test::TempFolder& folder, const std::string& output) {
+    return test::spawn_with_output("/usr/bin/wine", {HUBWEAVER_WINDOWS_PROGRAM, "--headless", "--dir", windows_path(folder)},
+                                   output);
+}
+
+// Ctrl+C, as a user stops the bridge in its console (Wine delivers a SIGINT as Ctrl+C).
+int press_ctrl_c(pid_t pid) {
+    ::kill(pid, SIGINT);
+    return test::wait_status(pid);
+}
+
+TEST(UnderWine, RelaysBothWaysWithTheTextExactAndSavesOnCtrlC) {
+    test::ScriptedHub utf8_hub(test::login_script("A"));
+    test::ScriptedHub latin_hub(test::login_script("B"));
+    test::TempFolder folder;
+    write_settings(folder, {{utf8_hub.address(), "HubA", HubEncoding::Utf8}, {latin_hub.address(), "HubB"}});
+    const std::string output = folder.file("output.txt");
+    const pid_t pid = start_bridge(folder, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(utf8_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+    ASSERT_TRUE(latin_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+
+    utf8_hub.broadcast("<alice> Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC|");
+    EXPECT_TRUE(latin_hub.wait_for_received(0, "<bot> " + prefix_of(folder, 0) + ": <alice> Gr\xFC\xDF" "e \x80|"))
+        << latin_hub.received(0);
+    latin_hub.broadcast("<bob> caf\xE9|");
+    EXPECT_TRUE(utf8_hub.wait_for_received(0, "<bot> " + prefix_of(folder, 1) + ": <bob> caf\xC3\xA9|"))
+        << utf8_hub.received(0);
+    // The console shows the lines in UTF-8.
+    EXPECT_TRUE(test::wait_until([&] { return test::read_file_bytes(output).find("<bob> caf\xC3\xA9") != std::string::npos; }))
+        << test::read_file_bytes(output);
+
+    EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
+    GlobalState saved;
+    ASSERT_TRUE(load_settings(saved, folder.file("Hubweaver.dat")));
+    ASSERT_EQ(saved.hubs.count(), 2u);
+    EXPECT_EQ(saved.hubs.at(0)->settings.address.str(), utf8_hub.address());
+    EXPECT_EQ(hub_encoding(saved.hubs.at(0)->settings), HubEncoding::Utf8);
+}
+
+TEST(UnderWine, BridgesAnAdcHubAndRefusesASecondBridge) {
+    if (!test::UhubProcess::installed()) GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
+    test::UhubProcess uhub("Loopback Hub", {{"op", "bot", "secret"}, {"user", "alice", "pw"}});
+    ASSERT_TRUE(uhub.wait_until_listening());
+    test::ScriptedHub nmdc_hub(test::login_script("N"));
+    test::TempFolder folder;
+    write_settings(folder, {{"adc://127.0.0.1:" + std::to_string(uhub.port()), "Adc", HubEncoding::Utf8, "secret"},
+                            {nmdc_hub.address(), "Nmdc"}});
+    const std::string output = folder.file("output.txt");
+    const pid_t pid = start_bridge(folder, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(nmdc_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+    adc::LoginSettings alice_login;
+    alice_login.nick = "alice";
+    alice_login.password = "pw";
+    test::AdcTestClient alice(uhub.port(), alice_login);
+    ASSERT_TRUE(alice.wait_for_event("bot", 60s));
+    EXPECT_TRUE(test::wait_until([&] { return alice.say("h\xC3\xA4lsningar"); }));
+    EXPECT_TRUE(nmdc_hub.wait_for_received(0, ": <alice> h\xE4lsningar|", 30s)) << nmdc_hub.received(0);
+
+    const std::string second_output = folder.file("second.txt");
+    const pid_t second = start_bridge(folder, second_output);
+    EXPECT_EQ(test::wait_status(second), 1);
+    EXPECT_NE(test::read_file_bytes(second_output).find("another Hubweaver runs on the folder"), std::string::npos)
+        << test::read_file_bytes(second_output);
+
+    EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
+}
+
+TEST(UnderWine, TlsKeyPrintShownPinnedAndRefusedWhenWrong) {
+    const test::TestCertificate certificate;
+    test::ScriptedHub pinned_hub(test::login_script("P"));
+    test::ScriptedHub wrong_hub(test::login_script("W"));
+    test::TlsFrontEnd pinned_front(certificate, pinned_hub.port());
+    test::TlsFrontEnd wrong_front(certificate, wrong_hub.port());
+    test::TempFolder folder;
+    write_settings(folder, {{pinned_front.address("/?kp=" + certificate.key_print()), "Pinned"},
+                            {wrong_front.address("/?kp=SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
+                             "Wrong"}});
+    const std::string output = folder.file("output.txt");
+    const pid_t pid = start_bridge(folder, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(pinned_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+    EXPECT_TRUE(test::wait_until([&] {
+        const std::string shown = test::read_file_bytes(output);
+        return shown.find("key print " + certificate.key_print()) != std::string::npos &&
+               shown.find("The hub's TLS key print is " + certificate.key_print() + ", not the one its address pins") !=
+                   std::string::npos;
+    }, 30s)) << test::read_file_bytes(output);
+    // Nothing of the login reached the hub behind the wrong key print.
+    EXPECT_TRUE(wrong_hub.connection_count() == 0 || wrong_hub.received(0).empty());
+    EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
+}
+
+TEST(UnderWine, CommandsEditTheSettingsWithoutABridge) {
+    test::TempFolder folder;
+    const std::string output = folder.file("output.txt");
+    const auto command = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {HUBWEAVER_WINDOWS_PROGRAM, "--dir", windows_path(folder)});
+        return test::wait_status(test::spawn_with_output("/usr/bin/wine", arguments, output));
+    };
+    EXPECT_EQ(command({"hubs", "add", "127.0.0.1:4111", "--alias", "Gr\xC3\xBC\xC3\x9F" "e"}), 0)
+        << test::read_file_bytes(output);
+    EXPECT_EQ(command({"hubs", "list"}), 0);
+    EXPECT_NE(test::read_file_bytes(output).find("Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos)
+        << test::read_file_bytes(output);
+    GlobalState saved;
+    ASSERT_TRUE(load_settings(saved, folder.file("Hubweaver.dat")));
+    ASSERT_EQ(saved.hubs.count(), 1u);
+    // The settings file holds Windows-1252, as it always has.
+    EXPECT_EQ(saved.hubs.at(0)->settings.alias.str(), "Gr\xFC\xDF" "e");
+}
+
+}  // namespace
+}  // namespace hw
