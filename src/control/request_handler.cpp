@@ -37,8 +37,8 @@ Reply failure(std::string message, int status = kFailure) {
 std::string field_bytes(const std::string& text, std::string_view field, std::size_t max_length,
                         std::vector<std::string>& problems) {
     std::string bytes;
-    if (!utf8_to_windows1252(text, bytes)) {
-        problems.push_back(std::string(field) + " holds a character that Windows-1252 cannot hold");
+    if (const std::string problem = utf8_to_windows1252_problem(text, bytes); !problem.empty()) {
+        problems.push_back(std::string(field) + " " + problem);
     } else if (bytes.size() > max_length) {
         problems.push_back(std::string(field) + " is " + std::to_string(bytes.size()) +
                            " bytes long; at most " + std::to_string(max_length) + " fit");
@@ -402,8 +402,8 @@ Reply RequestHandler::set_option(const Request& r) {
     if (option == nullptr)
         return failure("unknown setting '" + r.option + "' ('hubweaver options get' lists them)", kUsage);
     std::string bytes;
-    if (!utf8_to_windows1252(r.text, bytes))
-        return failure(r.option + " holds a character that Windows-1252 cannot hold", kUsage);
+    if (const std::string problem = utf8_to_windows1252_problem(r.text, bytes); !problem.empty())
+        return failure(r.option + " " + problem, kUsage);
     OptionValue value;
     if (const std::string problem = parse_option_value(*option, bytes, value); !problem.empty())
         return failure(utf8(problem), kUsage);
@@ -521,8 +521,8 @@ Reply RequestHandler::say(const Request& r, bool raw) {
     std::vector<std::string> problems;
     const std::string text = [&] {
         std::string bytes;
-        if (!utf8_to_windows1252(r.text, bytes))
-            problems.push_back("the text holds a character that Windows-1252 cannot hold");
+        if (const std::string problem = utf8_to_windows1252_problem(r.text, bytes); !problem.empty())
+            problems.push_back("the text " + problem);
         else if (bytes.size() > kSayLimit)
             problems.push_back("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
                                std::to_string(kSayLimit) + " fit");

@@ -248,8 +248,8 @@ public:
             problem(node, name + " must be a text");
             return false;
         }
-        if (!utf8_to_windows1252(*text, bytes)) {
-            problem(node, name + " holds a character that Windows-1252 cannot hold");
+        if (const std::string why = utf8_to_windows1252_problem(*text, bytes); !why.empty()) {
+            problem(node, name + " " + why);
             return false;
         }
         if (bytes.find('\0') != std::string::npos) {

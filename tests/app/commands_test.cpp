@@ -77,6 +77,7 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
          2,
          "",
          "alias holds a character that Windows-1252"},
+        {{"hubs", "add", "x.example", "--alias", "caf\xE9"}, "", 2, "", "alias is not valid UTF-8"},
         {{"hubs", "add", "x.example", "--get", "--no-get"}, "", 2, "", "excludes"},
         {{"hubs", "add", "adc://adc.example:1511", "--alias", "Adc", "--encoding", "koi8-r"},
          "",
