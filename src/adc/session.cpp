@@ -26,6 +26,7 @@ constexpr std::string_view kVersion = "Hubweaver 1.02";
 // Status codes are a severity digit and a two-digit error.
 constexpr char kFatal = '2';
 constexpr std::array<std::string_view, 2> kBanErrors{"31", "32"};  // banned for good, banned for a time
+constexpr std::string_view kBadPasswordError = "23";
 
 std::uint32_t parse_client_type(std::string_view text) {
     std::uint32_t value = 0;
@@ -233,7 +234,7 @@ void Session::take_status(const Message& message, SessionOutput& out) {
     if (error == kBanErrors[0] || error == kBanErrors[1]) {
         out.events.push_back(BanEvent{text});
     } else if (code[0] == kFatal) {
-        out.events.push_back(DropEvent{text});
+        out.events.push_back(DropEvent{text, error == kBadPasswordError});
     } else {
         out.events.push_back(HubNoticeEvent{text});
     }

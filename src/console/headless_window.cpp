@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/terminal_text.h"
 #include "console/text_codec.h"
 #include "core/records.h"
 
@@ -17,7 +18,9 @@ void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
 void HeadlessWindow::append_console_text(std::string_view text) {
     // A console line carries its own line ends, one or two; a terminal shows one.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::string line(text);  // already UTF-8
+    std::string line;  // already UTF-8; what hub users wrote must not act on the terminal
+    line.reserve(text.size() + 1);
+    append_terminal_safe(line, text);
     line += '\n';
     console_.post(std::move(line));
 }
@@ -33,11 +36,12 @@ void HeadlessWindow::uncheck_hub_item(Hub& hub) {
 void HeadlessWindow::update_title() {}
 
 void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {
-    // Converted straight into the line that is queued, room for its '\n' taken
-    // at once, so a plain-text line costs one allocation and one copy.
+    // A status text can quote the hub (its name, why it closed the connection).
+    std::string utf8;
+    append_windows1252_as_utf8(utf8, text);
     std::string line;
-    line.reserve(text.size() + 1);
-    append_windows1252_as_utf8(line, text);
+    line.reserve(utf8.size() + 1);
+    append_terminal_safe(line, utf8);
     line += '\n';
     output.post(std::move(line));
 }

@@ -57,21 +57,26 @@ bool next_code_point(std::string_view text, std::size_t& at, std::uint32_t& code
 }  // namespace
 
 bool utf8_to_windows1252(std::string_view text, std::string& out) {
+    return utf8_to_windows1252_problem(text, out).empty();
+}
+
+std::string utf8_to_windows1252_problem(std::string_view text, std::string& out) {
+    constexpr std::string_view kCannotHold = "holds a character that Windows-1252 cannot hold";
     out.clear();
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         std::uint32_t code_point = 0;
-        if (!next_code_point(text, at, code_point)) return false;
+        if (!next_code_point(text, at, code_point)) return "is not valid UTF-8";
         if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
             out += static_cast<char>(code_point);
             continue;
         }
         std::size_t k = 0;
         while (k < kHighControlRange.size() && kHighControlRange[k] != code_point) ++k;
-        if (k == kHighControlRange.size()) return false;
+        if (k == kHighControlRange.size()) return std::string(kCannotHold);
         out += static_cast<char>(0x80 + k);
     }
-    return true;
+    return {};
 }
 
 std::string windows1252_to_utf8(std::string_view bytes) {

@@ -17,5 +17,8 @@ void append_windows1252_as_utf8(std::string& out, std::string_view bytes);
 // The reverse, for text that comes from a terminal or a file: false (and `out`
 // unspecified) when `text` is not UTF-8 or holds a character Windows-1252 cannot.
 bool utf8_to_windows1252(std::string_view text, std::string& out);
+// The same conversion; when it fails, why, as the end of a sentence about the
+// text ("is not valid UTF-8", "holds a character that Windows-1252 cannot hold").
+std::string utf8_to_windows1252_problem(std::string_view text, std::string& out);
 
 }  // namespace hw

@@ -159,6 +159,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     export_settings->add_flag("--with-passwords", p.request.with_passwords, "include the hubs' passwords");
     CLI::App* import_settings = app.add_subcommand("import", "replace the settings with a TOML file's");
     import_settings->add_option("FILE", p.import_path, "a file written by export")->required();
+    import_settings->add_flag("--replace", p.request.replace,
+                              "remove the hubs the file does not hold, and drop the passwords it empties");
 
     CLI::App* status =
         app.add_subcommand("status", "each hub's connection and traffic since the bridge started");

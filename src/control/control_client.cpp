@@ -1,5 +1,6 @@
 #include "control/control_client.h"
 
+#include "console/terminal_text.h"
 #include "control/request_json.h"
 #include "platform/local_socket.h"
 
@@ -73,12 +74,15 @@ int follow_console(int socket, std::FILE* out, std::FILE* err) {
         return reply.status;
     }
     char buffer[65536];
+    // What hub users wrote reaches a terminal: never as raw bytes.
+    TerminalLines lines;
+    text = lines.take(text);
     while (true) {
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         const long n = platform::local_socket::receive(socket, buffer, sizeof buffer);
         if (n <= 0) break;
-        text.assign(buffer, static_cast<std::size_t>(n));
+        text = lines.take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     platform::local_socket::close(socket);
     std::fputs("the bridge ended\n", err);

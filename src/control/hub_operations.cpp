@@ -1,5 +1,7 @@
 #include "control/hub_operations.h"
 
+#include <algorithm>
+
 #include "core/global_state.h"
 #include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
@@ -70,6 +72,55 @@ std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view nam
     return found;
 }
 
+namespace {
+bool holds_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+}  // namespace
+
+std::string nick_problem(std::string_view nick) {
+    if (nick.find_first_of(" $|") != std::string_view::npos || holds_control_character(nick))
+        return "nick must not hold a space, '$', '|' or a control character";
+    return {};
+}
+
+std::string alias_problem(std::string_view alias) {
+    return holds_control_character(alias) ? "alias must be one line without control characters" : "";
+}
+
+std::string names_clash(std::string_view address, std::string_view alias, std::string_view other_address,
+                        std::string_view other_alias) {
+    // An empty name names nothing, so it matches nothing.
+    const auto same = [](std::string_view a, std::string_view b) { return !a.empty() && addresses_match(a, b); };
+    const std::string other = "the hub '" + std::string(other_alias) + "'";
+    if (same(address, other_address)) return other + " has the address '" + std::string(address) + "' already";
+    if (same(address, other_alias)) return other + " has the alias '" + std::string(address) + "'";
+    if (same(alias, other_alias) || same(alias, other_address))
+        return "the alias '" + std::string(alias) + "' names " + other + " already";
+    return {};
+}
+
+std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::string_view address,
+                                std::string_view alias) {
+    std::string clash;
+    state.hubs.for_each([&](const Hub& hub) {
+        if (&hub != self && clash.empty())
+            clash = names_clash(address, alias, hub.settings.address.str(), hub.settings.alias.str());
+    });
+    return clash;
+}
+
+std::string new_hub_alias(const GlobalState& state, std::string_view address) {
+    const std::string start(address.substr(0, kNewAliasLength));
+    std::string alias = start;
+    for (int number = 2; !names_clash_in_list(state, nullptr, {}, alias).empty(); ++number)
+        alias = start + " (" + std::to_string(number) + ")";
+    return alias;
+}
+
 StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields) {
     if (address.empty()) return {};
     Hub* hub = find_hub_by_address(state, address);
@@ -78,7 +129,7 @@ StoredHub store_hub(GlobalState& state, std::string_view address, const HubEdito
         hub = state.hubs.create();
         if (hub == nullptr) return {};  // no memory: the list stays as it was
         hub->settings.address.assign(address);
-        hub->settings.alias.assign(address.substr(0, kNewAliasLength));
+        hub->settings.alias.assign(new_hub_alias(state, address));
         hub->settings.flags.store(hub_flag::kChecked);
     }
     store_hub_fields(state, *hub, fields);

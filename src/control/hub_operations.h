@@ -57,14 +57,32 @@ Hub* find_hub_by_address(const GlobalState& state, std::string_view address);
 // Every hub whose alias or address matches `name` (compared as addresses are).
 std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view name);
 
+// Why a text cannot be a hub's nick (empty when it can): it is one word, for it
+// ends the NMDC commands it is sent in, and holds no "$" or "|", which start and
+// end those commands, nor a control character.
+std::string nick_problem(std::string_view nick);
+// Why a text cannot be a hub's alias: it is one line without control characters.
+std::string alias_problem(std::string_view alias);
+// Why a hub with these names cannot join a list that holds another hub with
+// `other_address` and `other_alias` (empty when it can): two hubs never share an
+// address, and an alias names one hub only, so it is neither another hub's
+// alias nor its address. An empty alias names nothing.
+std::string names_clash(std::string_view address, std::string_view alias, std::string_view other_address,
+                        std::string_view other_alias);
+// names_clash against every hub of the list but `self` (null for a new hub).
+std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::string_view address,
+                                std::string_view alias);
+// A new hub's alias: the address's first 16 bytes, followed by " (2)", " (3)"
+// and so on when another hub of the list has that name already.
+std::string new_hub_alias(const GlobalState& state, std::string_view address);
+
 struct StoredHub {
     Hub* hub = nullptr;  // null: an empty address, or no memory for a new record
     bool is_new = false;
 };
 
 // "Add / &Update": stores the fields into the hub with that address, or into a
-// new checked hub linked at the end of the list (alias: the address's first 16
-// bytes). Editor bits are replaced, the check box is kept; the prefix is recomputed.
+// new checked hub linked at the end of the list (alias: new_hub_alias). Editor bits are replaced, the check box is kept; the prefix is recomputed.
 // A connected hub keeps its connection.
 StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields);
 

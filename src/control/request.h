@@ -56,6 +56,7 @@ struct Request {
     std::string text;  // say/raw text, the option's new value, the import file's contents
     bool json = false;
     bool with_passwords = false;
+    bool replace = false;  // import: remove hubs and drop passwords as the file says
 };
 
 // What a command answers: its exit status (0, 1 for a failure, 2 for a usage

@@ -17,7 +17,6 @@
 #include "hubs/compose_chat.h"
 #include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
-#include "hubs/hub_address.h"
 #include "hubs/status_line.h"
 
 namespace hw {
@@ -38,8 +37,8 @@ Reply failure(std::string message, int status = kFailure) {
 std::string field_bytes(const std::string& text, std::string_view field, std::size_t max_length,
                         std::vector<std::string>& problems) {
     std::string bytes;
-    if (!utf8_to_windows1252(text, bytes)) {
-        problems.push_back(std::string(field) + " holds a character that Windows-1252 cannot hold");
+    if (const std::string problem = utf8_to_windows1252_problem(text, bytes); !problem.empty()) {
+        problems.push_back(std::string(field) + " " + problem);
     } else if (bytes.size() > max_length) {
         problems.push_back(std::string(field) + " is " + std::to_string(bytes.size()) +
                            " bytes long; at most " + std::to_string(max_length) + " fit");
@@ -105,6 +104,23 @@ std::uint32_t queued_bytes(Hub& hub) {
 
 const char* list_name(WordListKind kind) {
     return kind == WordListKind::IgnoredNicks ? "nick" : "word";
+}
+
+// How many hubs, and their aliases: "2 hubs: 'A', 'B'".
+std::string counted_aliases(const std::vector<std::string>& aliases) {
+    std::string text = std::to_string(aliases.size()) + (aliases.size() == 1 ? " hub:" : " hubs:");
+    for (std::size_t k = 0; k < aliases.size(); ++k) text += (k == 0 ? " '" : ", '") + utf8(aliases[k]) + "'";
+    return text;
+}
+
+// What an import loses, a line for the removed hubs and one for the emptied passwords.
+std::string losses_text(const ImportLosses& losses, const std::string& remove, const std::string& empty) {
+    std::string text;
+    if (!losses.removed_hubs.empty())
+        text += remove + " what the file does not hold, " + counted_aliases(losses.removed_hubs) + "\n";
+    if (!losses.dropped_passwords.empty())
+        text += empty + " the password of " + counted_aliases(losses.dropped_passwords) + "\n";
+    return text;
 }
 
 }  // namespace
@@ -225,8 +241,7 @@ void apply_change(const HubChange& change, std::string_view address, HubEditorFi
                   std::vector<std::string>& problems) {
     if (change.nick) {
         fields.nick = field_bytes(*change.nick, "nick", decltype(HubSettings::nick)::max_length, problems);
-        if (fields.nick.find_first_of(" $|") != std::string::npos)
-            problems.push_back("nick must not hold a space, '$' or '|'");
+        if (std::string problem = nick_problem(fields.nick); !problem.empty()) problems.push_back(problem);
     }
     if (change.password)
         fields.password =
@@ -258,6 +273,14 @@ void apply_list_change(GlobalState& state, Hub& hub, const HubChange& change, co
     if ((change.clear_flags & hub_flag::kChecked) != 0) set_hub_checked(hub, false);
 }
 
+// The alias the change names, checked as a text; empty when it names none.
+std::string changed_alias(const HubChange& change, std::vector<std::string>& problems) {
+    if (!change.alias) return {};
+    std::string alias = field_bytes(*change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    if (std::string problem = alias_problem(alias); !problem.empty()) problems.push_back(problem);
+    return alias;
+}
+
 // A typed address as the settings hold it, with what keeps it from being one
 // the bridge can connect to.
 std::string typed_address(const std::string& typed, std::vector<std::string>& problems) {
@@ -271,15 +294,6 @@ std::string typed_address(const std::string& typed, std::vector<std::string>& pr
     return address;
 }
 
-// A failure when another hub than `changed` has that address.
-std::optional<Reply> address_taken(const GlobalState& state, const std::string& address, const std::string& typed,
-                                   const Hub* changed) {
-    const Hub* existing = find_hub_by_address(state, address);
-    if (existing == nullptr || existing == changed) return std::nullopt;
-    return failure("the hub '" + utf8(existing->settings.alias.str()) + "' has the address '" + typed +
-                   "' already; change it with 'hubweaver hubs set'");
-}
-
 }  // namespace
 
 Reply RequestHandler::add_hub(const Request& r) {
@@ -289,11 +303,10 @@ Reply RequestHandler::add_hub(const Request& r) {
     // An IRC channel's text is UTF-8 unless another encoding is named.
     if (is_irc_address(address)) fields.encoding = HubEncoding::Utf8;
     apply_change(r.change, address, fields, problems);
-    std::string alias;
-    if (r.change.alias)
-        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);
-    if (std::optional<Reply> taken = address_taken(state_, address, r.hub, nullptr)) return *taken;
+    if (const std::string clash = names_clash_in_list(state_, nullptr, address, alias); !clash.empty())
+        return failure(utf8(clash) + " ('hubweaver hubs set' changes a hub)");
 
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return failure("no memory for another hub");
@@ -316,15 +329,12 @@ Reply RequestHandler::set_hub(const Request& r) {
         r.change.address ? typed_address(*r.change.address, problems) : hub->settings.address.str();
     HubEditorFields fields = editor_fields_of(*hub);
     apply_change(r.change, address, fields, problems);
-    std::string alias;
-    if (r.change.alias)
-        alias = field_bytes(*r.change.alias, "alias", decltype(HubSettings::alias)::max_length, problems);
+    const std::string alias = changed_alias(r.change, problems);
     if (!problems.empty()) return problems_reply(problems);
-    if (r.change.address) {
-        if (std::optional<Reply> taken = address_taken(state_, address, *r.change.address, hub)) return *taken;
-        // The worker reads the address at each connect attempt.
-        hub->settings.address.assign(address);
-    }
+    const std::string clash = names_clash_in_list(state_, hub, r.change.address ? address : std::string(), alias);
+    if (!clash.empty()) return failure(utf8(clash));
+    // The worker reads the address at each connect attempt.
+    if (r.change.address) hub->settings.address.assign(address);
     store_hub_fields(state_, *hub, fields);
     apply_list_change(state_, *hub, r.change, alias, fields.encoding);
     Reply changed{0, "changed the hub '" + utf8(hub->settings.alias.str()) + "'\n", {}};
@@ -392,8 +402,8 @@ Reply RequestHandler::set_option(const Request& r) {
     if (option == nullptr)
         return failure("unknown setting '" + r.option + "' ('hubweaver options get' lists them)", kUsage);
     std::string bytes;
-    if (!utf8_to_windows1252(r.text, bytes))
-        return failure(r.option + " holds a character that Windows-1252 cannot hold", kUsage);
+    if (const std::string problem = utf8_to_windows1252_problem(r.text, bytes); !problem.empty())
+        return failure(r.option + " " + problem, kUsage);
     OptionValue value;
     if (const std::string problem = parse_option_value(*option, bytes, value); !problem.empty())
         return failure(utf8(problem), kUsage);
@@ -461,9 +471,16 @@ Reply RequestHandler::import_settings(const Request& r) {
     ImportedSettings imported;
     if (const std::vector<std::string> problems = settings_from_toml(r.text, imported); !problems.empty())
         return problems_reply(problems);
+    const ImportLosses losses = import_losses(state_, imported);
+    if (losses.any() && !r.replace)
+        return Reply{kFailure, {},
+                     losses_text(losses, "the import would remove", "the import would empty") +
+                         "nothing was changed; import with --replace to do it all the same\n"};
     const std::vector<Hub*> added = apply_imported_settings(state_, imported);
-    Reply reply{
-        0, "imported the global settings and " + std::to_string(imported.hubs.size()) + " hubs\n", {}};
+    Reply reply{0,
+                "imported the global settings and " + std::to_string(imported.hubs.size()) + " hubs\n" +
+                    losses_text(losses, "removed", "emptied"),
+                {}};
     if (workers_ != nullptr) {
         for (Hub* hub : added)
             if (hub->settings.has_flag(hub_flag::kChecked)) workers_->toggle_connection(*hub);

@@ -53,9 +53,38 @@ bool take_optional(const json& object, const char* key, std::optional<std::strin
     return true;
 }
 
+// What the library says is wrong, without its "[json.exception.KIND.N] " label.
+std::string reason_of(const json::exception& error) {
+    const std::string_view what = error.what();
+    const std::size_t label_end = what.find("] ");
+    return std::string(label_end == std::string_view::npos ? what : what.substr(label_end + 2));
+}
+
 json parse(std::string_view text, std::string& problem) {
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) problem = "the message is not a JSON object";
+    // A value nested deeper than this is dropped as it is read, so a request of
+    // brackets cannot build a tree many times its own size.
+    bool too_deep = false;
+    const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
+        const bool opens =
+            event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= static_cast<int>(kMaxRequestNesting)) too_deep = true;
+        return !too_deep;
+    };
+    json parsed;
+    try {
+        parsed = json::parse(text, limit_depth);
+    } catch (const json::exception& error) {
+        problem = "the message is not valid JSON: " + reason_of(error);
+        return parsed;
+    }
+    if (too_deep)
+        problem = "the message nests values deeper than " + std::to_string(kMaxRequestNesting) + " levels";
+    else if (!parsed.is_object())
+        problem = "the message is " +
+                  std::string(parsed.is_array()  ? "an "
+                              : parsed.is_null() ? ""
+                                                 : "a ") +
+                  parsed.type_name() + ", not a JSON object";
     return parsed;
 }
 
@@ -78,6 +107,7 @@ std::string request_to_json(const Request& r) {
     if (!r.text.empty()) object["text"] = r.text;
     if (r.json) object["json"] = true;
     if (r.with_passwords) object["with_passwords"] = true;
+    if (r.replace) object["replace"] = true;
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -106,7 +136,8 @@ std::string request_from_json(std::string_view text, Request& r) {
         take(object, "clear_flags", r.change.clear_flags, problem) &&
         take(object, "option", r.option, problem) && take(object, "list", list, problem) &&
         take(object, "word", r.word, problem) && take(object, "text", r.text, problem) &&
-        take(object, "json", r.json, problem) && take(object, "with_passwords", r.with_passwords, problem);
+        take(object, "json", r.json, problem) && take(object, "with_passwords", r.with_passwords, problem) &&
+        take(object, "replace", r.replace, problem);
     if (!ok) return problem;
     if (list != "ignore" && list != "forbid") return "the request's field 'list' must be ignore or forbid";
     r.list = list == "forbid" ? WordListKind::ForbiddenWords : WordListKind::IgnoredNicks;

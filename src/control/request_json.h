@@ -13,6 +13,8 @@ namespace hw {
 
 // The most a request may hold (an import brings a whole settings export).
 inline constexpr std::size_t kMaxRequestBytes = 4 * 1024 * 1024;
+// The deepest nesting of arrays and objects a message may hold, as for a settings file.
+inline constexpr std::size_t kMaxRequestNesting = 256;
 
 std::string request_to_json(const Request& request);
 // Empty when `request` was filled; otherwise what was wrong.

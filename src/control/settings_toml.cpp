@@ -248,8 +248,8 @@ public:
             problem(node, name + " must be a text");
             return false;
         }
-        if (!utf8_to_windows1252(*text, bytes)) {
-            problem(node, name + " holds a character that Windows-1252 cannot hold");
+        if (const std::string why = utf8_to_windows1252_problem(*text, bytes); !why.empty()) {
+            problem(node, name + " " + why);
             return false;
         }
         if (bytes.find('\0') != std::string::npos) {
@@ -347,18 +347,18 @@ void read_global(const toml::table& table, GlobalState& scratch, std::vector<std
 void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool& has_password,
               std::vector<std::string>& problems) {
     TableReader reader(table, "[[hub]] " + std::to_string(number), problems);
+    // The texts a person types are checked as the hub editor and the commands check them.
+    const auto check = [&reader](const char* key, const std::string& problem) {
+        if (!problem.empty() && reader.find(key) != nullptr) reader.problem(*reader.find(key), utf8(problem));
+    };
     reader.text("address", s.address, true);
-    if (const toml::node* address = reader.find("address"); address != nullptr) {
-        // An address that names no kind of hub's place: an ADC one without a port, an IRC one without a channel.
-        if (s.address.empty())
-            reader.problem(*address, "address is empty");
-        else if (const std::string error = parse_hub_address(s.address.str()).error; !error.empty())
-            reader.problem(*address, error);
-    }
+    check("address", address_problem(s.address.str()));
     reader.text("alias", s.alias);
     if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
+    check("alias", alias_problem(s.alias.str()));
     reader.text("hub-name", s.hub_name);
     reader.text("nick", s.nick);
+    check("nick", nick_problem(s.nick.str()));
     has_password = reader.find("password") != nullptr;
     reader.text("password", s.password);
     reader.text("prefix-text", s.prefix_text);
@@ -418,6 +418,9 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
         return {"line " + std::to_string(error.source().begin.line) + ": " +
                 std::string(error.description())};
     }
+    // An export that failed leaves an empty file; importing it would wipe every setting.
+    if (root.empty())
+        return {"the file holds no [settings] and no [[hub]]: there is nothing to import"};
     std::vector<std::string> problems;
     GlobalState scratch;
     apply_defaults(scratch);
@@ -439,8 +442,15 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
                 for (std::size_t k = 0; k < array->size(); ++k) {
                     hubs.push_back(std::make_unique<HubSettings>());
                     bool password = false;
-                    read_hub(*array->get(k)->as_table(), k + 1, *hubs.back(), password, problems);
+                    const toml::table& table = *array->get(k)->as_table();
+                    read_hub(table, k + 1, *hubs.back(), password, problems);
                     has_password.push_back(password);
+                    for (std::size_t earlier = 0; earlier < k; ++earlier) {
+                        const HubSettings &one = *hubs.back(), &other = *hubs[earlier];
+                        const std::string clash = names_clash(one.address.str(), one.alias.str(),
+                                                              other.address.str(), other.alias.str());
+                        if (!clash.empty()) top.problem(table, utf8(clash));
+                    }
                 }
             }
         }
@@ -451,6 +461,25 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
     for (std::size_t k = 0; k < hubs.size(); ++k)
         imported.hubs.push_back({encode_hub_settings(*hubs[k]), has_password[k]});
     return {};
+}
+
+ImportLosses import_losses(const GlobalState& state, const ImportedSettings& imported) {
+    std::vector<std::unique_ptr<HubSettings>> incoming;
+    for (const ImportedSettings::ImportedHub& entry : imported.hubs) {
+        incoming.push_back(std::make_unique<HubSettings>());
+        decode_hub_settings(*incoming.back(), entry.record.data(), entry.record.size());
+    }
+    ImportLosses losses;
+    state.hubs.for_each([&](const Hub& hub) {
+        const std::string address = hub.settings.address.str();
+        std::size_t k = 0;
+        while (k < incoming.size() && !addresses_match(incoming[k]->address.str(), address)) ++k;
+        if (k == incoming.size())
+            losses.removed_hubs.push_back(hub.settings.alias.str());
+        else if (imported.hubs[k].has_password && incoming[k]->password.empty() && !hub.settings.password.empty())
+            losses.dropped_passwords.push_back(hub.settings.alias.str());
+    });
+    return losses;
 }
 
 std::vector<Hub*> apply_imported_settings(GlobalState& state, const ImportedSettings& imported) {

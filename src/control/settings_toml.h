@@ -33,6 +33,16 @@ struct ImportedSettings {
 // Every problem of the file, each "line N: ..."; empty when `imported` was filled.
 std::vector<std::string> settings_from_toml(std::string_view toml, ImportedSettings& imported);
 
+// What an import would lose: the aliases of the hubs it would remove (those
+// whose address the file does not hold) and of the hubs whose password it
+// would empty (the file gives an empty one). A hub the file gives no password keeps its own.
+struct ImportLosses {
+    std::vector<std::string> removed_hubs;
+    std::vector<std::string> dropped_passwords;
+    bool any() const { return !removed_hubs.empty() || !dropped_passwords.empty(); }
+};
+ImportLosses import_losses(const GlobalState& state, const ImportedSettings& imported);
+
 // Replaces the settings: the global block, and the hub list in the file's order.
 // A hub whose address is in the list already keeps its record (and its
 // connection); hubs not in the file are deleted, ending their workers. Returns

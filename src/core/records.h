@@ -77,6 +77,10 @@ inline constexpr std::uint32_t kConnected = 0x400;
 inline constexpr std::uint32_t kBanSeen = 0x800;
 inline constexpr std::uint32_t kFirstChatSeen = 0x1000;
 inline constexpr std::uint32_t kSupportsIn = 0x2000;
+// The hub refused the bot's password during login (NMDC $BadPass, ADC STA x23);
+// the connection that ends then ends as kWrongPassword, not kDroppedByHub.
+inline constexpr std::uint32_t kBadPasswordSeen = 0x4000;
+inline constexpr std::uint32_t kWrongPassword = 0x8000;
 inline constexpr std::uint32_t kSocketError = 0x80000000u;
 
 inline constexpr std::uint32_t kLoggedInMask = kOperator | kNormalUser;

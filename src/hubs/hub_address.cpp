@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "core/text_helpers.h"
+#include "hubs/key_print.h"
 
 namespace hw {
 namespace {
@@ -66,10 +66,9 @@ std::string query_parameter(std::string_view address, std::string_view name) {
     return {};
 }
 
-// An ADC or IRC hub's port: the digits after the colon, 1 to 65535. ADC hubs
-// have no default port (`default_port` 0); without a colon an IRC hub's is used.
-void read_strict_port(std::string_view address, std::size_t colon, std::uint16_t default_port,
-                      HubAddress& parsed) {
+// A hub's port: the digits after the colon, 1 to 65535. Without a colon an
+// NMDC or IRC hub has its default port; ADC hubs have none (`default_port` 0).
+void read_port(std::string_view address, std::size_t colon, std::uint16_t default_port, HubAddress& parsed) {
     if (colon == std::string_view::npos && default_port != 0) {
         parsed.port = default_port;
         return;
@@ -139,13 +138,12 @@ HubAddress parse_hub_address(std::string_view address) {
     const std::size_t colon =
         host_end != std::string_view::npos && address[host_end] == ':' ? host_end : address.npos;
     if (parsed.protocol == HubProtocol::Adc) {
-        read_strict_port(address, colon, 0, parsed);
+        read_port(address, colon, 0, parsed);
     } else if (parsed.protocol == HubProtocol::Irc) {
-        read_strict_port(address, colon, parsed.tls ? kDefaultIrcTlsPort : kDefaultIrcPort, parsed);
+        read_port(address, colon, parsed.tls ? kDefaultIrcTlsPort : kDefaultIrcPort, parsed);
         if (parsed.error.empty()) read_irc_channel(address.substr(pos), parsed);
-    } else if (colon != std::string_view::npos) {
-        std::size_t digits = colon + 1;
-        parsed.port = static_cast<std::uint16_t>(read_decimal(address, digits) & 0xFFFFu);
+    } else {
+        read_port(address, colon, kDefaultHubPort, parsed);
     }
     return parsed;
 }
@@ -163,16 +161,18 @@ std::string_view protocol_name(HubProtocol protocol) {
 }
 
 std::string address_problem(std::string_view address) {
+    if (address.find_first_not_of(" \t") == std::string_view::npos) return "The address is empty";
     HubAddress parsed = parse_hub_address(address);
     if (!parsed.error.empty()) return std::move(parsed.error);
     if (parsed.host.empty()) return "The address has no host";
-    if (parsed.port == 0) return "The address's port is 0";
     const auto host_byte = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
                c == '_';
     };
     if (!std::all_of(parsed.host.begin(), parsed.host.end(), host_byte))
         return "The address's host may hold only letters, digits, '.', '-' and '_'";
+    if (!parsed.key_print.empty() && !parse_key_print(parsed.key_print))
+        return "The address's key print '" + parsed.key_print + "' is not SHA256/ and 52 base32 letters";
     return {};
 }
 

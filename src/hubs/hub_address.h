@@ -2,7 +2,7 @@
 // A hub's configured address cut into the host to resolve and the port to
 // connect to: leading spaces and tabs, an optional "dchub://" in any case (a
 // third "/" is skipped too), the host up to the first ":", then the port's digits
-// (411 when there is no ":", 0 when no digit follows it, kept to its low 16 bits).
+// (411 when there is no ":"; after a ":" it must be 1 to 65535).
 // "nmdcs://" in any case in place of "dchub://" asks for TLS; the host then also
 // ends at a "/", and a "kp=" parameter after the "?" gives the key print the
 // hub's certificate must have ("nmdcs://host:411/?kp=SHA256/<base32>").
@@ -42,9 +42,12 @@ struct HubAddress {
 };
 
 HubAddress parse_hub_address(std::string_view address);
-// Why an address cannot be connected to (the problem parse_hub_address found,
-// no host, or a host with a byte no host name holds), or empty. Every address
-// the bridge takes from outside is checked with it: typed ones and redirects.
+// Why an address cannot be connected to (empty when it can): it is empty, holds
+// no host, a port that is missing, 0 or above 65535 (the problem
+// parse_hub_address found), a host with a byte no host name holds, or a key
+// print that names no SHA-256 digest. Every address the bridge takes from
+// outside is checked with it: typed ones, imported ones and redirects. Written
+// as the hub's status line shows an address error.
 std::string address_problem(std::string_view address);
 // The kind of hub the address's scheme names (after leading blanks, any case); cheap, no allocation.
 HubProtocol hub_protocol_of(std::string_view address);

@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::string_view kDisconnected = "Disconnected";
 constexpr std::string_view kBanned = "Banned";
+constexpr std::string_view kWrongPassword = "Disconnected by hub: wrong password";
 constexpr std::string_view kConnected = "Connected";
 constexpr std::string_view kLoginTimedOut = "Login timed out";
 
@@ -292,6 +293,10 @@ void HubWorker::end_connection(std::uint32_t unbanned_state, std::string_view un
         report_event(kBanned);
         hub_.state.store(hub_state::kBanned);
         show_status(kBanned);
+    } else if ((state & hub_state::kBadPasswordSeen) != 0) {
+        report_event(kWrongPassword);
+        hub_.state.store(hub_state::kWrongPassword);
+        show_status(kWrongPassword);
     } else {
         report_event(unbanned_event);
         hub_.state.store(unbanned_state);

@@ -21,7 +21,8 @@ struct StateRow {
 };
 
 // Rows after the socket error, in the order they are tested.
-constexpr std::array<StateRow, 8> kStateRows = {{
+constexpr std::array<StateRow, 9> kStateRows = {{
+    {hub_state::kWrongPassword, "Disconnected by hub: wrong password"},
     {hub_state::kOperator, "Connected, operator"},
     {hub_state::kNormalUser, "Connected, normal user"},
     {hub_state::kResolveError, "Error resolving hostname"},
@@ -44,17 +45,45 @@ std::string_view tls_failure_text(std::uint32_t code) {
     }
 }
 
+// What the common Windows Sockets codes mean, so a number never stands alone.
+std::string_view socket_error_reason(std::uint32_t code) {
+    namespace ws = platform::winsock;
+    static constexpr struct {
+        std::uint32_t code;
+        std::string_view reason;
+    } kReasons[] = {
+        {ws::kAccessDenied, "Permission denied"},
+        {ws::kTooManyOpenSockets, "Too many open sockets"},
+        {ws::kAddressNotAvailable, "Address not available"},
+        {ws::kNetworkDown, "Network is down"},
+        {ws::kNetworkUnreachable, "Network unreachable"},
+        {ws::kConnectionAborted, "Connection aborted"},
+        {ws::kConnectionReset, "Connection reset by the hub"},
+        {ws::kNoBufferSpace, "No buffer space"},
+        {ws::kTimedOut, "Connection timeout"},
+        {ws::kConnectionRefused, "Connection refused"},
+        {ws::kHostDown, "Host is down"},
+        {ws::kHostUnreachable, "No route to host"},
+    };
+    for (const auto& [known, reason] : kReasons)
+        if (known == code) return reason;
+    return {};
+}
+
+// "Error, code:" and the number, with what it means beside it when that is known.
+std::string numbered_error_text(std::uint32_t code) {
+    std::string text = "Error, code:" + decimal_text(code);
+    if (const std::string_view reason = socket_error_reason(code); !reason.empty())
+        text += " (" + std::string(reason) + ")";
+    return text;
+}
+
 std::string socket_error_text(std::uint32_t code) {
     if (const std::string_view tls = tls_failure_text(code); !tls.empty()) return std::string(tls);
-    std::string text = "Error, code:";
-    if (code == kConnectionRefused) {
-        text += "Connection refused";
-    } else if (code == kConnectionTimeout) {
-        text += "Connection timeout";
-    } else {
-        text += decimal_text(code);
-    }
-    return text;
+    // Refused and timed-out connects read as the reason alone, after "Error, code:".
+    if (code == kConnectionRefused || code == kConnectionTimeout)
+        return "Error, code:" + std::string(socket_error_reason(code));
+    return numbered_error_text(code);
 }
 
 }  // namespace
@@ -90,7 +119,7 @@ std::string status_line_of(const Hub& hub) {
 
 std::string connect_failure_text(std::uint32_t error, std::string_view reason) {
     const std::string_view tls = tls_failure_text(error);
-    std::string text = tls.empty() ? "Error, code:" + decimal_text(error) : std::string(tls);
+    std::string text = tls.empty() ? numbered_error_text(error) : std::string(tls);
     if (!reason.empty()) text += ": " + std::string(reason);
     return text;
 }

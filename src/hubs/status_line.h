@@ -13,7 +13,7 @@ struct Hub;
 class WindowOperations;
 
 // The first matching row wins: a socket error ("Error, code:" and the code, in
-// words for refused and timed-out connects; a TLS failure in words of its own),
+// words for refused and timed-out connects, with its meaning beside it for others; a TLS failure in words of its own),
 // then logged in as operator or normal user, resolve error, banned,
 // disconnected by the hub, resolving, connecting, connected, and "Not connected".
 std::string status_line_text(std::uint32_t state, std::uint32_t last_error);
@@ -22,8 +22,9 @@ std::string status_line_text(std::uint32_t state, std::uint32_t last_error);
 std::string status_line_of(const Hub& hub);
 
 // What the worker shows when a connect fails with `error`: "Error, code:" and
-// the number, or the TLS failure in words, followed by ": " and `reason` when
-// there is one.
+// the number with its meaning in brackets when known ("Error, code:10061
+// (Connection refused)"), or the TLS failure in words, followed by ": " and
+// `reason` when there is one.
 std::string connect_failure_text(std::uint32_t error, std::string_view reason = {});
 // What an open TLS connection adds to "Connected" and the logged-in texts.
 std::string over_tls_text(std::string_view key_print);

@@ -29,6 +29,7 @@ constexpr std::array<Route, 14> kRoutes{{
     {"$ValidateDen", drop_connection},
     {"$ForceMo", take_force_move},
     {"$GetPass", answer_get_pass},
+    {"$BadPass", note_bad_password},
     {"$OpList ", note_op_list},
     {"$Banne", note_ban},
     {"$To:", private_message_intake},

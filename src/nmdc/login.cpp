@@ -186,6 +186,10 @@ void note_op_list(Bridge& bridge, Hub& hub, std::string_view command) {
     set_operator(bridge, hub, true);
 }
 
+void note_bad_password(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
+    change_state(hub, hub_state::kBadPasswordSeen, 0);
+}
+
 void note_ban(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
     change_state(hub, hub_state::kBanSeen, 0);
 }

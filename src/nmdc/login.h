@@ -31,6 +31,8 @@ void take_force_move(Bridge& bridge, Hub& hub, std::string_view command);
 void answer_get_pass(Bridge& bridge, Hub& hub, std::string_view command);
 // "$OpList ": the bot becomes operator when the list names its current nick.
 void note_op_list(Bridge& bridge, Hub& hub, std::string_view command);
+// "$BadPass": the hub refused the password; the connection it then closes ends as a wrong password.
+void note_bad_password(Bridge& bridge, Hub& hub, std::string_view command);
 // "$Banned...": the end of this connection counts as a ban.
 void note_ban(Bridge& bridge, Hub& hub, std::string_view command);
 // "$HubName": stores the hub's name and recomputes its prefix.

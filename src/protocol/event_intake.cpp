@@ -70,7 +70,10 @@ public:
         hub_.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);
         drop(event.reason);
     }
-    void operator()(const DropEvent& event) { drop(event.reason); }
+    void operator()(const DropEvent& event) {
+        if (event.wrong_password) hub_.state.fetch_or(hub_state::kBadPasswordSeen, std::memory_order_acq_rel);
+        drop(event.reason);
+    }
     void operator()(const RedirectEvent& event) {
         // The worker decides at the drop whether the address is followed.
         hub_.redirect_request.assign(event.address);

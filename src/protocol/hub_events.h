@@ -93,6 +93,7 @@ struct LoginLostEvent {
 // worker drops it and reconnects later.
 struct DropEvent {
     std::string reason;
+    bool wrong_password = false;
 };
 
 // The hub ends this connection and names another hub to go to instead (as

@@ -5,12 +5,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "control/hub_operations.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "console/window_title.h"
 #include "hubs/hub_address.h"
 #include "hubs/status_line.h"
 #include "ui/clickable_label.h"
@@ -40,7 +42,7 @@ int encoding_index(HubEncoding encoding) {
 }  // namespace
 
 HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
-    : QObject(&window), state_(state) {
+    : QObject(&window), window_(window), state_(state) {
     ControlPlacer& p = placer;
     list_ = p.place(new HubListView, 201, units(70, 9, 71, 206));
     auto* alias_label = p.clickable_label(20, QStringLiteral("%[halias], click to edit"), units(69, 1, 73, 8));
@@ -191,12 +193,34 @@ void HubsPage::on_item_changed(QListWidgetItem* item) {
 void HubsPage::on_alias_edited(QListWidgetItem* item, const QString& text) {
     Hub* hub = HubListView::hub_of(item);
     if (hub == nullptr) return;
-    rename_hub(state_, *hub, bytes_from_text(text));
-    item->setText(text_from_bytes(hub->settings.alias.str()));
+    const std::string alias = bytes_from_text(text);
+    if (!refused({alias_problem(alias), names_clash_in_list(state_, hub, {}, alias)}))
+        rename_hub(state_, *hub, alias);
+    item->setText(text_from_bytes(hub->settings.alias.str()));  // refused: the alias it keeps
+}
+
+bool HubsPage::refused(const std::vector<std::string>& problems) {
+    QStringList shown;
+    for (const std::string& problem : problems)
+        if (!problem.empty()) shown << text_from_bytes(problem);
+    if (shown.isEmpty()) return false;
+    QMessageBox box(QMessageBox::Warning, text_from_bytes(kWindowCaption), shown.join(QChar('\n')),
+                    QMessageBox::Ok, &window_);
+    box.exec();
+    return true;
 }
 
 void HubsPage::add_or_update() {
-    const StoredHub stored = store_hub(state_, bytes_from_text(address_->text()), editor_fields());
+    const std::string address = bytes_from_text(address_->text());
+    if (address.empty()) return;
+    const HubEditorFields fields = editor_fields();
+    // A hub found by its address keeps its address; only a new one's is checked.
+    const bool is_new = find_hub_by_address(state_, address) == nullptr;
+    if (refused({is_new ? address_problem(address) : std::string(),
+                 is_new ? names_clash_in_list(state_, nullptr, address, {}) : std::string(),
+                 nick_problem(fields.nick)}))
+        return;
+    const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return;
     if (stored.is_new) {
         const int row = list_->count();

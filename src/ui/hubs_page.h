@@ -6,7 +6,9 @@
 // connection to be toggled. The edits themselves are control/hub_operations.h.
 
 #include <QObject>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "hubs/hub_address.h"
 
@@ -64,7 +66,10 @@ private:
     void toggle_selected();
     void edit_alias();
     Hub* selected_item_hub() const;
+    // Shows the problems that are not empty in a message box; true when there were any.
+    bool refused(const std::vector<std::string>& problems);
 
+    QWidget& window_;
     GlobalState& state_;
 
     HubListView* list_ = nullptr;     // 201

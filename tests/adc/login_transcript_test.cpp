@@ -78,7 +78,7 @@ TEST(AdcLoginTranscript, AWrongPasswordEndsTheConnection) {
     plan.password = "secret";
     ScriptedHub hub(test::adc_login_script(plan));
     AdcTestClient client(hub.port(), bot("wrong"));
-    ASSERT_TRUE(client.wait_for_event("drop Password is wrong"));
+    ASSERT_TRUE(client.wait_for_event("wrong password Password is wrong"));
     EXPECT_EQ(client.state(), adc::SessionState::Verify);
 }
 

@@ -173,6 +173,7 @@ TEST(AdcSession, TurnsHubMessagesIntoEvents) {
         {"banned for good", "ISTA 231 You\\sare\\sbanned\n", {"ban You are banned"}},
         {"banned for a time", "ISTA 232 Come\\sback\\slater TL600\n", {"ban Come back later"}},
         {"nick taken", "ISTA 222 Nick\\staken\n", {"drop Nick taken"}},
+        {"password refused", "ISTA 223 Password\\sis\\swrong\n", {"wrong password Password is wrong"}},
         {"recoverable warning", "ISTA 110 Chat\\sflood\n", {"notice Chat flood"}},
         {"status without text", "ISTA 000\n", {"notice "}},
         {"status with a bad code", "ISTA 2310 x\n", {}},

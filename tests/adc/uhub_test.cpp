@@ -79,7 +79,7 @@ TEST_F(RealAdcHub, PrivateMessagesAndActionLinesArriveAsSuch) {
 
 TEST_F(RealAdcHub, AWrongPasswordIsRefused) {
     AdcTestClient bot(hub_->port(), login("bot", "wrong"));
-    EXPECT_TRUE(bot.wait_for_event("drop Password is wrong")) << hub_->log();
+    EXPECT_TRUE(bot.wait_for_event("wrong password Password is wrong")) << hub_->log();
     EXPECT_NE(bot.state(), adc::SessionState::Normal);
 }
 

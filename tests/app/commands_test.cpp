@@ -60,6 +60,13 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
         {{"hubs", "list", "--json"}, "", 0, "\"password_set\": true", ""},
         {{"hubs", "add", "DCHUB://HUB.example.org:411"}, "", 1, "", "has the address"},
         {{"hubs", "add", "x.example", "--nick", "has space"}, "", 2, "", "nick must not hold a space"},
+        {{"hubs", "add", "x.example", "--nick", "x|$To: op"}, "", 2, "", "nick must not hold a space, '$', '|'"},
+        {{"hubs", "add", "x.example", "--alias", "a\x1B[2Jb"}, "", 2, "", "alias must be one line"},
+        {{"hubs", "add", "x.example", "--alias", "main"}, "", 1, "", "the alias 'main' names the hub 'Main'"},
+        {{"hubs", "add", "x.example:105949"}, "", 2, "", "The address's port is above 65535"},
+        {{"hubs", "add", "adc://x.example"}, "", 2, "", "The address has no port: ADC hubs have no default one"},
+        {{"hubs", "add", "adcs://x.example:5/?kp=SHA256/X"}, "", 2, "", "key print 'SHA256/X' is not SHA256/"},
+        {{"hubs", "set", "second.example", "--alias", "MAIN"}, "", 1, "", "the alias 'MAIN' names the hub"},
         {{"hubs", "add", "x.example", "--nick", std::string(50, 'n')},
          "",
          2,
@@ -70,6 +77,7 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
          2,
          "",
          "alias holds a character that Windows-1252"},
+        {{"hubs", "add", "x.example", "--alias", "caf\xE9"}, "", 2, "", "alias is not valid UTF-8"},
         {{"hubs", "add", "x.example", "--get", "--no-get"}, "", 2, "", "excludes"},
         {{"hubs", "add", "adc://adc.example:1511", "--alias", "Adc", "--encoding", "koi8-r"},
          "",
@@ -84,12 +92,12 @@ TEST(OfflineCommands, EditTheSettingsFileAndRefuseBadInput) {
          0,
          "changed the hub 'Adc'",
          changed},
-        {{"hubs", "set", "Adc", "--address", "adcs://adc.example:1511/?kp=SHA256/ABC"},
+        {{"hubs", "set", "Adc", "--address", "adcs://adc.example:1511/?kp=SHA256/" + std::string(52, 'A')},
          "",
          0,
          "changed the hub 'Adc'",
          changed},
-        {{"hubs", "list"}, "", 0, "Adc             adcs://adc.example:1511/?kp=SHA256/ABC", ""},
+        {{"hubs", "list"}, "", 0, "Adc             adcs://adc.example:1511/?kp=SHA256/" + std::string(52, 'A'), ""},
         {{"hubs", "set", "Adc", "--address", "adc://adc.example"}, "", 2, "", "ADC hubs have no default one"},
         {{"hubs", "set", "Adc", "--address", "bad host.example"}, "", 2, "", "host may hold only letters"},
         {{"hubs", "set", "Adc", "--address", ""}, "", 2, "", "address is empty"},
@@ -185,7 +193,7 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
          {std::vector<std::string>{"hubs", "add", "one.example", "--alias", "Caf\xC3\xA9", "--nick", "bot"},
           {"hubs", "add", "two.example", "--unchecked", "--flood"},
           {"hubs", "add", "three.example", "--encoding", "utf-8"},
-          {"hubs", "add", "adcs://four.example:5/?kp=SHA256/Q"},
+          {"hubs", "add", "adcs://four.example:5/?kp=SHA256/" + std::string(52, 'Q')},
           {"ignore", "add", "b\xC3\xA9la", "--hub", "one.example"},
           {"options", "set", "message-format", "\xE2\x82\xAC %[msg] 'q' \"qq\""}})
         ASSERT_EQ(run(in_folder(folder, words)).status, 0);
@@ -210,6 +218,52 @@ TEST(OfflineCommands, ExportThenImportGivesTheSameFileByteForByte) {
         << refused.err;
     EXPECT_NE(refused.err.find("line 6: nick must be a text"), std::string::npos) << refused.err;
     EXPECT_EQ(test::read_file_bytes(fresh.file("Hubweaver.dat")), before);
+}
+
+// An import never wipes or loses settings unasked: an empty file is refused,
+// removing hubs or emptying passwords needs --replace, and a file without
+// passwords keeps each hub's own.
+TEST(OfflineCommands, ImportLosesNothingUnasked) {
+    test::TempFolder folder;
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "one.example", "--alias", "One", "--password-stdin"}), "pw-1\n")
+                  .status,
+              0);
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "two.example"})).status, 0);
+    const test::CommandResult exported = run(in_folder(folder, {"export"}));
+    ASSERT_EQ(exported.status, 0);
+    test::write_file_bytes(folder.file("all.toml"), exported.out);
+    test::write_file_bytes(folder.file("empty.toml"), "");
+    test::write_file_bytes(folder.file("one.toml"), "[[hub]]\naddress = 'one.example'\nalias = 'One'\n");
+    test::write_file_bytes(folder.file("no-password.toml"),
+                           "[[hub]]\naddress = 'one.example'\nalias = 'One'\npassword = ''\n"
+                           "[[hub]]\naddress = 'two.example'\n");
+    const std::string before = test::read_file_bytes(folder.file("Hubweaver.dat"));
+    const struct {
+        const char* file;
+        int status;
+        std::string err;
+    } refused[] = {
+        {"empty.toml", 2, "the file holds no [settings] and no [[hub]]: there is nothing to import"},
+        {"one.toml", 1, "the import would remove what the file does not hold, 1 hub: 'two.example'"},
+        {"no-password.toml", 1, "the import would empty the password of 1 hub: 'One'"},
+    };
+    for (const auto& c : refused) {
+        const test::CommandResult result = run(in_folder(folder, {"import", folder.file(c.file)}));
+        EXPECT_EQ(result.status, c.status) << c.file;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(test::read_file_bytes(folder.file("Hubweaver.dat")), before) << c.file;
+    }
+    const auto password_kept = [&] {
+        return run(in_folder(folder, {"export", "--with-passwords"})).out.find("password = \"pw-1\"") !=
+               std::string::npos;
+    };
+    EXPECT_EQ(run(in_folder(folder, {"import", folder.file("all.toml")})).status, 0);
+    EXPECT_TRUE(password_kept());
+    const test::CommandResult replaced = run(in_folder(folder, {"import", folder.file("one.toml"), "--replace"}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_NE(replaced.out.find("removed what the file does not hold, 1 hub: 'two.example'"), std::string::npos)
+        << replaced.out;
+    EXPECT_TRUE(password_kept());
 }
 
 // A running headless bridge on a folder, stopped (and saving) at the end.

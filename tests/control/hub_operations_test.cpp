@@ -94,6 +94,60 @@ TEST(StoreHub, AnAdcHubsEncodingIsUtf8) {
               "an ADC hub's encoding is UTF-8 and cannot be changed");
 }
 
+// Every way in (the hub editor, the commands, import) asks these, so a nick
+// cannot carry an NMDC command and a name cannot name two hubs.
+TEST(HubTexts, NicksAndAliasesThatCannotBeStored) {
+    const std::string nick_problem_text = "nick must not hold a space, '$', '|' or a control character";
+    const struct {
+        std::string nick;
+        bool refused;
+    } nicks[] = {{"", false},         {"b\xF8t[x]", false}, {"a b", true},     {"x|$To: op", true},
+                 {"x$", true},        {"tab\t", true},      {"esc\x1B", true}, {"del\x7F", true}};
+    for (const auto& c : nicks) EXPECT_EQ(nick_problem(c.nick), c.refused ? nick_problem_text : "") << c.nick;
+    const struct {
+        std::string alias;
+        bool refused;
+    } aliases[] = {{"", false}, {"Main \xA7 hub", false}, {"two\r\nlines", true}, {"\x1B]0;title\x07", true}};
+    for (const auto& c : aliases)
+        EXPECT_EQ(alias_problem(c.alias), c.refused ? "alias must be one line without control characters" : "")
+            << c.alias;
+}
+
+TEST(HubTexts, NamesClashWithAnotherHubsAddressOrAlias) {
+    const struct {
+        const char* address;
+        const char* alias;
+        const char* problem;
+    } cases[] = {
+        {"new.example", "New", ""},
+        {"new.example", "", ""},  // an empty alias names nothing
+        {"", "", ""},
+        {"ONE.example", "x", "the hub 'One' has the address 'ONE.example' already"},
+        {"one", "x", "the hub 'One' has the alias 'one'"},
+        {"new.example", "one", "the alias 'one' names the hub 'One' already"},
+        {"new.example", "one.EXAMPLE", "the alias 'one.EXAMPLE' names the hub 'One' already"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names_clash(c.address, c.alias, "one.example", "One"), c.problem) << c.address << " " << c.alias;
+    EXPECT_EQ(names_clash("a", "b", "", ""), "");
+}
+
+// Two hubs of one host differ only after their first 16 bytes: the new one's
+// alias is told apart rather than refused.
+TEST(StoreHub, ANewHubsAliasNamesNoOtherHub) {
+    test::DefaultBridge b;
+    const char* addresses[] = {"adcs://hub.example.org:1511", "adcs://hub.example.org:1512",
+                               "adcs://hub.example.org:1513"};
+    for (const char* address : addresses) store_hub(b.state, address, default_editor_fields());
+    ASSERT_EQ(b.state.hubs.count(), 3u);
+    EXPECT_EQ(b.state.hubs.at(0)->settings.alias.str(), "adcs://hub.examp");
+    EXPECT_EQ(b.state.hubs.at(1)->settings.alias.str(), "adcs://hub.examp (2)");
+    EXPECT_EQ(b.state.hubs.at(2)->settings.alias.str(), "adcs://hub.examp (3)");
+    EXPECT_EQ(names_clash_in_list(b.state, b.state.hubs.at(2), {}, "adcs://HUB.examp (3)"), "");
+    EXPECT_EQ(names_clash_in_list(b.state, nullptr, {}, "adcs://HUB.examp (3)"),
+              "the alias 'adcs://HUB.examp (3)' names the hub 'adcs://hub.examp (3)' already");
+}
+
 TEST(FindHubs, ByAliasOrAddressFoldedAsAddresses) {
     test::DefaultBridge b;
     Hub* a = store_hub(b.state, "a.example", default_editor_fields()).hub;

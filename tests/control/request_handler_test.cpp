@@ -49,6 +49,7 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
 // Pinning a key print changes the address of a hub in the running bridge; its
 // password and the rest stay, and the next connect uses the new address.
 TEST(RequestHandler, SetAddressChangesTheRunningHubsAddress) {
+    const std::string kPinned = "nmdcs://hub.example:411/?kp=SHA256/" + std::string(52, 'A');
     Handled h;
     Hub& hub = h.live.add_aliased_hub("nmdcs://hub.example:411", 0, "Main");
     hub.settings.password.assign("pw");
@@ -59,7 +60,8 @@ TEST(RequestHandler, SetAddressChangesTheRunningHubsAddress) {
         const char* said;
         const char* stored;
     } cases[] = {
-        {"nmdcs://hub.example:411/?kp=SHA256/ABC", 0, "changed the hub", "nmdcs://hub.example:411/?kp=SHA256/ABC"},
+        {kPinned.c_str(), 0, "changed the hub", kPinned.c_str()},
+        {"nmdcs://hub.example:411/?kp=SHA256/ABC", 2, "key print 'SHA256/ABC' is not SHA256/", nullptr},
         {"OTHER.example:411", 1, "has the address 'OTHER.example:411' already", nullptr},
         {"adc://hub.example", 2, "ADC hubs have no default one", nullptr},
         {"hub.example:411\n$Lock", 2, "address must be one line", nullptr},

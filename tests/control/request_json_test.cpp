@@ -51,9 +51,25 @@ TEST(RequestJson, MalformedRequestsAreRefusedWithAReason) {
         std::string json;
         const char* problem;
     } cases[] = {
-        {"", "the message is not a JSON object"},
-        {"{", "the message is not a JSON object"},
-        {"[1,2]", "the message is not a JSON object"},
+        {"",
+         "the message is not valid JSON: parse error at line 1, column 1: syntax error while parsing value - "
+         "unexpected end of input; "
+         "expected '[', '{', or a literal"},
+        {"{",
+         "the message is not valid JSON: parse error at line 1, column 2: syntax error while parsing object "
+         "key - unexpected end of "
+         "input; expected string literal"},
+        {"[1,2]", "the message is an array, not a JSON object"},
+        {"null", "the message is null, not a JSON object"},
+        {"1e400", "the message is not valid JSON: number overflow parsing '1e400'"},
+        {"\"x\"", "the message is a string, not a JSON object"},
+        {std::string(257, '[') + std::string(257, ']'), "the message nests values deeper than 256 levels"},
+        {"{\"a\":" + std::string(256, '[') + std::string(256, ']') + "}",
+         "the message nests values deeper than 256 levels"},
+        {"{\"command\":\"status\",\"a\":" + std::string(255, '[') + std::string(255, ']') + "}", ""},
+        // The largest request, all brackets: refused without building the tree.
+        {std::string(kMaxRequestBytes / 2, '[') + std::string(kMaxRequestBytes / 2, ']'),
+         "the message nests values deeper than 256 levels"},
         {"{}", "unknown command ''"},
         {R"({"command":"format disk"})", "unknown command 'format disk'"},
         {R"({"command":7})", "the request's field 'command' has the wrong type"},
@@ -61,7 +77,8 @@ TEST(RequestJson, MalformedRequestsAreRefusedWithAReason) {
         {R"({"command":"hubs set","set_flags":"all"})", "the request's field 'set_flags' has the wrong type"},
         {R"({"command":"hubs set","clear_flags":65555555555555555555555555554})",
          "the request's field 'clear_flags' has the wrong type"},
-        {R"({"command":"hubs set","set_flags":4294967296})", "the request's field 'set_flags' has the wrong type"},
+        {R"({"command":"hubs set","set_flags":4294967296})",
+         "the request's field 'set_flags' has the wrong type"},
         {R"({"command":"hubs set","set_flags":-1})", "the request's field 'set_flags' has the wrong type"},
         {R"({"command":"hubs set","set_flags":1.5})", "the request's field 'set_flags' has the wrong type"},
         {R"({"command":"word add","list":"other"})", "the request's field 'list' must be ignore or forbid"},

@@ -35,15 +35,15 @@ void fill_unusual(GlobalState& state) {
     s.message_format.assign("\x80 \"quoted\" 'single' \\ %[msg]\t\x81\xFF");
     s.ignored_nicks_all.assign("alice\r\nb\xE9la");    // no line end after the last
     s.forbidden_words_all.assign("\r\n\r\nx\ny\r\n");  // empty lines and a lone LF
-    const char* addresses[] = {"dchub://one.example:411", "two.example", "[three]",
-                               "adcs://four.example:5/?kp=SHA256/Q"};
+    const std::string addresses[] = {"dchub://one.example:411", "two.example", "three",
+                               "adcs://four.example:5/?kp=SHA256/" + std::string(52, 'Q')};
     for (int k = 0; k < 4; ++k) {
         Hub& hub = *state.hubs.create();
         HubSettings& h = hub.settings;
         h.address.assign(addresses[k]);
+        h.alias.assign(k == 1 ? "" : k == 3 ? "Hub \xE9" : "Hub \xA7" + std::to_string(k));
         // A text that starts with a line break keeps it.
-        h.alias.assign(k == 1 ? "" : k == 3 ? "\nHub \xE9" : "Hub \xA7" + std::to_string(k));
-        h.hub_name.assign("Name \x01");
+        h.hub_name.assign(k == 3 ? "\nName \x01" : "Name \x01");
         h.nick.assign("bot" + std::to_string(k));
         h.password.assign(k == 2 ? "" : "s3cret\"'");
         h.prefix_text.assign("+me ");
@@ -175,10 +175,29 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
          {"line 3: an ADC hub's encoding is UTF-8 and cannot be changed"}},
         {"[[hub]]\naddress = 'a'\nencoding = 'utf-8'\nkept-flag-bits = 256\n",
          {"line 4: kept-flag-bits must leave the named bits clear"}},
+        // The hub texts the hub editor and the commands refuse.
+        {"[[hub]]\naddress = 'a'\nnick = 'x|$To: op From: x $<x> hi|'\n",
+         {"line 3: nick must not hold a space, '$', '|' or a control character"}},
+        {"[[hub]]\naddress = 'a'\nnick = 'two words'\nalias = \"x\\u001B]0;owned\\u0007\"\n",
+         {"line 4: alias must be one line without control characters",
+          "line 3: nick must not hold a space, '$', '|' or a control character"}},
+        {"[[hub]]\naddress = 'a'\nalias = \"one\\r\\ntwo\"\n",
+         {"line 3: alias must be one line without control characters"}},
+        {"[[hub]]\naddress = 'adc://h'\n", {"line 2: The address has no port: ADC hubs have no default one"}},
+        {"[[hub]]\naddress = 'h:105949'\n", {"line 2: The address's port is above 65535"}},
+        {"[[hub]]\naddress = 'nmdcs://h:5/?kp=SHA256/AB'\n",
+         {"line 2: The address's key print 'SHA256/AB' is not SHA256/ and 52 base32 letters"}},
+        {"[[hub]]\naddress = ''\n", {"line 2: The address is empty"}},
+        {"[[hub]]\naddress = 'a'\n[[hub]]\naddress = 'A'\nalias = 'b'\n",
+         {"line 3: the hub 'a' has the address 'A' already"}},
+        {"[[hub]]\naddress = 'a'\nalias = 'Main'\n[[hub]]\naddress = 'b'\nalias = 'main'\n",
+         {"line 4: the alias 'main' names the hub 'Main' already"}},
         {"lines = 4\n", {"line 1: unknown key 'lines' in the file"}},
         {"[[hub]]\naddress = 'irc://h:6667'\n",
          {"line 2: The address names no channel: write irc://host[:port]/#channel"}},
-        {"[[hub]]\naddress = 'adc://h'\n", {"line 2: The address has no port: ADC hubs have no default one"}},
+        // What an export that failed leaves would wipe every setting.
+        {"", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
+        {"# Hubweaver settings\n\n", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
         {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
     };
     for (const auto& c : cases) {
@@ -191,6 +210,37 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
             EXPECT_EQ(problems, c.problems) << c.toml;
         }
         EXPECT_TRUE(imported.global_block.empty()) << c.toml;
+    }
+}
+
+// Only what the file says outright is lost: a hub it does not hold, a password
+// it gives as empty. A hub it gives no password keeps its own.
+TEST(SettingsToml, AnImportSaysWhatItWouldLose) {
+    const struct {
+        std::string toml;
+        std::vector<std::string> removed, dropped;
+        std::string password;  // One's after the import
+    } cases[] = {
+        {"[[hub]]\naddress = 'ONE.example'\n[[hub]]\naddress = 'two.example'\n", {}, {}, "s3cret"},
+        {"[[hub]]\naddress = 'one.example'\npassword = 'new'\n[[hub]]\naddress = 'two.example'\n", {}, {}, "new"},
+        {"[[hub]]\naddress = 'two.example'\npassword = ''\n[[hub]]\naddress = 'one.example'\n", {}, {}, "s3cret"},
+        {"[[hub]]\naddress = 'one.example'\npassword = ''\n[[hub]]\naddress = 'two.example'\n", {}, {"One"}, ""},
+        {"[[hub]]\naddress = 'one.example'\n", {"Two"}, {}, "s3cret"},
+        {"[settings]\n", {"One", "Two"}, {}, "s3cret"},  // removed from the list, not changed
+    };
+    for (const auto& c : cases) {
+        test::DefaultBridge b;
+        Hub& one = b.add_hub("one.example");
+        one.settings.alias.assign("One");
+        one.settings.password.assign("s3cret");
+        b.add_hub("two.example").settings.alias.assign("Two");  // no password to lose
+        ImportedSettings imported;
+        ASSERT_EQ(settings_from_toml(c.toml, imported), std::vector<std::string>{}) << c.toml;
+        const ImportLosses losses = import_losses(b.state, imported);
+        EXPECT_EQ(losses.removed_hubs, c.removed) << c.toml;
+        EXPECT_EQ(losses.dropped_passwords, c.dropped) << c.toml;
+        apply_imported_settings(b.state, imported);
+        EXPECT_EQ(one.settings.password.str(), c.password) << c.toml;
     }
 }
 

@@ -21,6 +21,8 @@ struct AddressCase {
 };
 
 constexpr HubProtocol kAdc = HubProtocol::Adc;
+constexpr HubProtocol kNmdc = HubProtocol::Nmdc;
+const std::string kNoPortAfterColon = "The address's port is not a number from 1 to 65535";
 constexpr HubProtocol kIrc = HubProtocol::Irc;
 const std::string kNoPort = "The address has no port: ADC hubs have no default one";
 const std::string kPortTooHigh = "The address's port is above 65535";
@@ -34,12 +36,14 @@ TEST(HubAddress, ParsesEveryForm) {
         {"only one slash after \"dchub:/\" is skipped", "dchub:///host", "/host", 411},
         {"leading spaces, default port", "  myhub", "myhub", 411},
         {"tabs and spaces around the scheme", "\t dchub:// \thost:7", "host", 7},
-        {"bare colon gives port 0", "myhub:", "myhub", 0},
-        {"port kept to its low 16 bits", "myhub:70000", "myhub", 4464},
+        {"bare colon: no port", "myhub:", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
+        {"highest port", "myhub:65535", "myhub", 65535},
+        {"port beyond 16 bits", "myhub:105949", "myhub", 0, false, {}, kNmdc, kPortTooHigh},
+        {"port 0", "dchub://myhub:0", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"digits end at the first other byte", "myhub:41x1", "myhub", 41},
-        {"no digits after the colon", "myhub:abc", "myhub", 0},
+        {"no digits after the colon", "myhub:abc", "myhub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"host stops at the first colon", "a:1:2", "a", 1},
-        {"scheme without its slash is a host", "dchub:x", "dchub", 0},
+        {"scheme without its slash is a host", "dchub:x", "dchub", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"short text", "dchu", "dchu", 411},
         {"empty", "", "", 411},
         {"field ends at its NUL", std::string("host\0:5", 7), "host", 411},
@@ -70,7 +74,7 @@ TEST(HubAddress, ParsesEveryForm) {
          kAdc, kNoPort},
         {"ADC field ends at its NUL", std::string("adc://h\0:5", 10), "h", 0, false, {}, kAdc, kNoPort},
         {"\"adc\" without its slash is a host", "adc:5", "adc", 5},
-        {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0},
+        {"a scheme that only starts as adc", "adcx://hub:5", "adcx", 0, false, {}, kNmdc, kNoPortAfterColon},
         {"IRC, default port", "irc://irc.example/#chat", "irc.example", 6667, false, {}, kIrc, {}, "#chat"},
         {"IRC with port and key", "IRC://h:7000/#chat?key=sesame", "h", 7000, false, {}, kIrc, {}, "#chat",
          "sesame"},
@@ -99,7 +103,7 @@ TEST(HubAddress, ParsesEveryForm) {
          "The channel's name holds a space, a comma or a control character"},
         {"IRC key with a space", "irc://h/#a?key=x y", "h", 6667, false, {}, kIrc,
          "The channel's key holds a space, a comma or a control character"},
-        {"a scheme that only starts as irc", "ircx://h/#c", "ircx", 0},
+        {"a scheme that only starts as irc", "ircx://h/#c", "ircx", 0, false, {}, kNmdc, kNoPortAfterColon},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,25 +121,35 @@ TEST(HubAddress, ParsesEveryForm) {
     }
 }
 
-// Addresses typed by a user or sent by a hub in a redirect.
+// Addresses typed by a user, imported, or sent by a hub in a redirect: one that
+// no connection can ever be made to is refused before it is stored.
 TEST(HubAddress, ProblemsOfAnAddressFromOutside) {
+    const std::string print = "SHA256/" + std::string(52, 'A');
     const struct {
         std::string address;
         std::string problem;
     } cases[] = {
         {"hub.example", ""},
         {"dchub://10.0.0.5:4111", ""},
-        {"nmdcs://hub.example:411/?kp=SHA256/ABC", ""},
         {"adcs://hub_1.example:1511", ""},
+        {"nmdcs://hub:5/?kp=" + print, ""},
+        {"adcs://hub:5/?kp=" + print + "=", ""},
+        {"adcs://hub:5/?kp=sha256/" + std::string(52, 'a'), ""},
+        {"", "The address is empty"},
+        {" \t", "The address is empty"},
         {"adc://hub.example", kNoPort},
         {"adc://hub.example:70000", kPortTooHigh},
+        {"hub:105949", kPortTooHigh},
         {"dchub://", "The address has no host"},
         {"  :411", "The address has no host"},
-        {"hub.example:", "The address's port is 0"},
+        {"hub.example:", kNoPortAfterColon},
         {"hub example:411", "The address's host may hold only letters, digits, '.', '-' and '_'"},
         {"hub\x1b[2J.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
         {"hub|$Lock.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
         {"h\xC3\xBC" "b.example", "The address's host may hold only letters, digits, '.', '-' and '_'"},
+        {"nmdcs://hub:5/?kp=SHA256/ABC", "The address's key print 'SHA256/ABC' is not SHA256/ and 52 base32 letters"},
+        {"adcs://hub:5/?kp=MD5/" + std::string(52, 'A'),
+         "The address's key print 'MD5/" + std::string(52, 'A') + "' is not SHA256/ and 52 base32 letters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

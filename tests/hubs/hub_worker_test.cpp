@@ -96,9 +96,9 @@ TEST(HubWorker, ConnectAttempts) {
         {"no address for the name", "nohub:411", 411, {}, hub_state::kResolveError,
          {"Resolving ...", "Error resolving hostname"}},
         {"refused", "10.0.0.5", 411, {-1, platform::winsock::kConnectionRefused}, hub_state::kSocketError,
-         {"Resolving ...", "Connecting ...", "Error, code:10061"}},
-        {"timed out", "10.0.0.5:", 0, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
-         {"Resolving ...", "Connecting ...", "Error, code:10060"}},
+         {"Resolving ...", "Connecting ...", "Error, code:10061 (Connection refused)"}},
+        {"timed out", "10.0.0.5:4112", 4112, {-1, platform::winsock::kTimedOut}, hub_state::kSocketError,
+         {"Resolving ...", "Connecting ...", "Error, code:10060 (Connection timeout)"}},
         {"over TLS", "nmdcs://10.0.0.5:4111", 4111, {test::FakeNetwork::kSocket, 0, kDigest},
          hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected over TLS, key print " + kPrint}},
         {"TLS key print does not match", "nmdcs://10.0.0.5:4111/?kp=SHA256/XYZ", 4111,
@@ -383,7 +383,7 @@ TEST(HubWorker, AnAttemptThatWaitsEndsConnectedOrGivesUpAfterThirtySeconds) {
         {"connected after some waits", {ConnectWait::Writable, false, {test::FakeNetwork::kSocket}}, 5,
          hub_state::kConnected, "Connected"},
         {"no connection", {ConnectWait::Writable, false, {test::FakeNetwork::kSocket}}, 100000,
-         hub_state::kSocketError, "Error, code:10060"},
+         hub_state::kSocketError, "Error, code:10060 (Connection timeout)"},
         {"no end of the handshake", {ConnectWait::Readable, true, {test::FakeNetwork::kSocket}}, 100000,
          hub_state::kSocketError, "Error, TLS handshake failed: no answer within 30 seconds"},
     };
@@ -402,7 +402,7 @@ TEST(HubWorker, AnAttemptThatWaitsEndsConnectedOrGivesUpAfterThirtySeconds) {
         if (c.state == hub_state::kSocketError) {
             EXPECT_EQ(ended_at - start, 30'000u);
             EXPECT_EQ(rig.network.closed, std::vector<int>{test::FakeNetwork::kSocket});
-            EXPECT_EQ(status_line_of(rig.hub), c.status == "Error, code:10060" ? "Error, code:Connection timeout"
+            EXPECT_EQ(status_line_of(rig.hub), c.status == "Error, code:10060 (Connection timeout)" ? "Error, code:Connection timeout"
                                                                                  : c.status);
         }
     }
@@ -480,21 +480,26 @@ TEST(HubWorker, RefusesARedirectItCannotTrust) {
 }
 
 TEST(HubWorker, EndsOfAConnection) {
+    constexpr std::uint32_t kBan = hub_state::kBanSeen, kBadPassword = hub_state::kBadPasswordSeen;
     struct Case {
         const char* name;
         bool drop;           // the protocol handler's Drop; otherwise the hub closes the connection
-        bool ban_seen;
+        std::uint32_t seen;  // kBanSeen or kBadPasswordSeen, or 0
         bool logged_in;
         bool receive_fails;  // a loss by a failed receive rather than a close
         std::uint32_t state;
         std::string status;
     };
     const Case cases[] = {
-        {"drop", true, false, true, false, hub_state::kNotConnected, "Disconnected"},
-        {"drop after a ban notice", true, true, true, false, hub_state::kBanned, "Banned"},
-        {"hub closed the connection", false, false, true, false, hub_state::kDroppedByHub, "Disconnected"},
-        {"receive failed", false, false, false, true, hub_state::kDroppedByHub, "Disconnected"},
-        {"closed after a ban notice", false, true, false, false, hub_state::kBanned, "Banned"},
+        {"drop", true, 0, true, false, hub_state::kNotConnected, "Disconnected"},
+        {"drop after a ban notice", true, kBan, true, false, hub_state::kBanned, "Banned"},
+        {"hub closed the connection", false, 0, true, false, hub_state::kDroppedByHub, "Disconnected"},
+        {"receive failed", false, 0, false, true, hub_state::kDroppedByHub, "Disconnected"},
+        {"closed after a ban notice", false, kBan, false, false, hub_state::kBanned, "Banned"},
+        {"closed after a refused password", false, kBadPassword, false, false, hub_state::kWrongPassword,
+         "Disconnected by hub: wrong password"},
+        {"drop after a refused password", true, kBadPassword, false, false, hub_state::kWrongPassword,
+         "Disconnected by hub: wrong password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,7 +510,7 @@ TEST(HubWorker, EndsOfAConnection) {
             rig.hub.state.fetch_or(hub_state::kNormalUser);
             rig.t.state.logged_in_count = 2;
         }
-        if (c.ban_seen) rig.hub.state.fetch_or(hub_state::kBanSeen);
+        rig.hub.state.fetch_or(c.seen);
         if (c.drop) rig.hub.command = WorkerCommand::Drop;
         rig.network.peer_closed = !c.drop && !c.receive_fails;
         rig.network.receive_fails = c.receive_fails;
@@ -517,7 +522,7 @@ TEST(HubWorker, EndsOfAConnection) {
         EXPECT_TRUE(rig.t.window.hub_selector().empty());
         EXPECT_EQ(rig.t.state.logged_in_count.load(), c.logged_in ? 1u : 0u);
         // Shown and logged only for a hub that was logged in (or with "Sho&w everything").
-        const std::string event = ": " + std::string(c.ban_seen ? "Banned" : "Disconnected");
+        const std::string event = ": " + std::string(c.seen == kBan ? "Banned" : "Disconnected");
         EXPECT_EQ(rig.t.window.console().find(event) != std::string::npos, c.logged_in);
         EXPECT_EQ(rig.global_log().find(event) != std::string::npos, c.logged_in);
 

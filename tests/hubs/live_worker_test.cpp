@@ -146,7 +146,7 @@ TEST(LiveWorker, RefusedConnectShowsTheCode) {
     ASSERT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
     EXPECT_EQ(hub.load_state(), hub_state::kSocketError);
     EXPECT_EQ(hub.last_error.load(), 10061u);
-    EXPECT_EQ(live.window.texts(Kind::StatusText).back(), "Error, code:10061");
+    EXPECT_EQ(live.window.texts(Kind::StatusText).back(), "Error, code:10061 (Connection refused)");
 }
 
 TEST(LiveWorker, ToggleDisconnectsAConnectedHubAndEndsItsWorker) {

@@ -24,7 +24,8 @@ TEST(StatusLine, FirstMatchingRowGivesTheText) {
     const std::vector<Case> cases = {
         {kSocketError, 10061, "Error, code:Connection refused"},
         {kSocketError, 10060, "Error, code:Connection timeout"},
-        {kSocketError, 10065, "Error, code:10065"},
+        {kSocketError, 10065, "Error, code:10065 (No route to host)"},
+        {kSocketError, 10099, "Error, code:10099"},
         {kSocketError, 0, "Error, code:0"},
         {kSocketError, platform::tls_failure::kKeyPrintMismatch, "Error, TLS key print does not match"},
         {kSocketError, platform::tls_failure::kHandshakeFailed, "Error, TLS handshake failed"},

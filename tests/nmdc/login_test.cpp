@@ -326,6 +326,13 @@ TEST(Login, PasswordAnswers) {
     }
 }
 
+// The connection the hub closes after refusing the password ends as a wrong password.
+TEST(Login, ARefusedPasswordIsNoted) {
+    LoginBench b;
+    b.feed({"$GetPass|", "$BadPass|"});
+    EXPECT_NE(b.hub_.load_state() & hub_state::kBadPasswordSeen, 0u);
+}
+
 TEST(Login, HubNameIsStoredAndThePrefixRecomputed) {
     struct NameCase {
         const char* name;

@@ -51,7 +51,7 @@ struct Describe {
     std::string operator()(const StatusEvent& e) const { return "status " + e.text; }
     std::string operator()(const LoginLostEvent& e) const { return "login lost " + e.status; }
     std::string operator()(const BanEvent& e) const { return "ban " + e.reason; }
-    std::string operator()(const DropEvent& e) const { return "drop " + e.reason; }
+    std::string operator()(const DropEvent& e) const { return (e.wrong_password ? "wrong password " : "drop ") + e.reason; }
     std::string operator()(const RedirectEvent& e) const { return "redirect " + e.address + ": " + e.reason; }
 };
 

@@ -68,6 +68,8 @@ private slots:
     void crossing_hubs_selects_none_of_them();
     void add_creates_a_checked_selected_hub();
     void add_with_an_empty_address_does_nothing();
+    void add_refuses_what_no_hub_can_hold_data();
+    void add_refuses_what_no_hub_can_hold();
     void update_matches_addresses_folded_data();
     void update_matches_addresses_folded();
     void delete_selects_the_hub_at_the_same_place_data();
@@ -122,7 +124,7 @@ void HubsPageTest::encoding_combo_follows_the_typed_address_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("adc") << "adc://new.example:1511" << "UTF-8" << false;
-    QTest::newRow("adcs with a key print, any case") << " ADCS://new.example:5/?kp=SHA256/Q" << "UTF-8" << false;
+    QTest::newRow("adcs with a key print, any case") << " ADCS://new.example:5/?kp=SHA256/" + QString(52, u'Q') << "UTF-8" << false;
     QTest::newRow("adc without its port yet") << "adc://new.example" << "UTF-8" << false;
     QTest::newRow("irc proposes UTF-8") << "irc://irc.example/#chat" << "UTF-8" << true;
     QTest::newRow("ircs, any case") << "IRCS://irc.example/#chat" << "UTF-8" << true;
@@ -150,7 +152,8 @@ void HubsPageTest::encoding_combo_follows_the_typed_address() {
     QCOMPARE(combo.currentText(), QStringLiteral("KOI8-R"));
     QVERIFY(combo.isEnabled());
 
-    w.edit(100).setText(typed);
+    // An address that cannot connect yet is refused; with its port it is stored.
+    w.edit(100).setText(typed.endsWith(QStringLiteral("new.example")) ? typed + QStringLiteral(":1511") : typed);
     w.press(501);
     QCOMPARE(w.t.state().hubs.count(), std::size_t{4});
     QCOMPARE(QString::fromStdString(std::string(hw::encoding_info(hw::hub_encoding(w.hub(3)->settings)).name)), shown);
@@ -277,6 +280,36 @@ void HubsPageTest::add_with_an_empty_address_does_nothing() {
     w.press(501);
     QCOMPARE(w.list().count(), 1);
     QCOMPARE(w.hub(0)->settings.nick.str(), std::string());
+}
+
+void HubsPageTest::add_refuses_what_no_hub_can_hold_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("NMDC commands in the nick")
+        << "new.example" << "x|$To: op From: x $<x> hi" << "nick must not hold a space, '$', '|'";
+    QTest::newRow("a space in the nick") << "a.example" << "two words" << "nick must not hold a space";
+    QTest::newRow("an ADC hub without a port") << "adc://new.example" << "bot" << "ADC hubs have no default one";
+    QTest::newRow("a port beyond 16 bits") << "new.example:105949" << "bot" << "port is above 65535";
+    QTest::newRow("a key print of nothing") << "nmdcs://new.example:5/?kp=SHA256/Q" << "bot"
+                                            << "key print 'SHA256/Q' is not SHA256/";
+    QTest::newRow("another hub's alias") << "b" << "bot" << "the hub 'B' has the alias 'b'";
+}
+
+// Refused with a message saying why; the list and the hubs stay as they were.
+void HubsPageTest::add_refuses_what_no_hub_can_hold() {
+    QFETCH(QString, address);
+    QFETCH(QString, nick);
+    QFETCH(QString, problem);
+    HubsWindow w(2);
+    w.edit(100).setText(address);
+    w.edit(101).setText(nick);
+    const auto seen = hw::test::answer_message_box([&] { w.press(501); });
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.text.contains(problem), qPrintable(seen.text));
+    QCOMPARE(w.list().count(), 2);
+    QCOMPARE(w.hub(0)->settings.nick.str(), std::string());
+    w.verify_items_match_the_hub_list();
 }
 
 void HubsPageTest::update_matches_addresses_folded_data() {
@@ -433,6 +466,12 @@ void HubsPageTest::alias_edit_renames_and_cancel_keeps() {
 
     rename(QString(120, u'z'), Qt::Key_Return);
     QCOMPARE(hub->settings.alias.str(), std::string(99, 'z'));
+
+    // Another hub's alias, in any letter case, is refused with a message.
+    const auto seen = hw::test::answer_message_box([&] { rename(QStringLiteral("a"), Qt::Key_Return); });
+    QVERIFY2(seen.text.contains(QStringLiteral("the alias 'a' names the hub 'A' already")), qPrintable(seen.text));
+    QCOMPARE(hub->settings.alias.str(), std::string(99, 'z'));
+    QCOMPARE(w.list().item(1)->text(), QString(99, u'z'));
 }
 
 void HubsPageTest::alias_edit_label_picks_the_item() {

@@ -29,12 +29,15 @@ Hub& add_hub(GlobalState& state, const std::string& address, const std::string& 
 
 MessageBoxSeen answer_message_box(const std::function<void()>& action) {
     auto seen = std::make_shared<MessageBoxSeen>();
-    QTimer::singleShot(0, [seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *seen = {box->windowTitle(), box->text(), true};
-            box->accept();
-        }
+    // Looks until the box is there: the action may open it only after events of its own.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || seen->shown) return;
+        *seen = {box->windowTitle(), box->text(), true};
+        box->accept();
     });
+    look.start(0);
     action();
     QCoreApplication::processEvents();
     return *seen;
