@@ -20,7 +20,7 @@ struct Route {
 
 // The first route whose prefix begins the command decides; the order matters
 // ("$Loc" before the rest, "$To:" before "$HubName").
-constexpr std::array<Route, 14> kRoutes{{
+constexpr std::array<Route, 15> kRoutes{{
     {"$Loc", answer_lock},
     {"$ClientNick ", take_client_nick},
     {"$NickChange ", nick_change_intake},
