@@ -39,6 +39,8 @@ Reply lost_bridge() {
 
 // The reply line that opens every answer.
 Reply first_reply(int socket, const Request& request, std::string& rest) {
+    // Refused as the bridge refuses it offline, rather than sent with its bytes replaced.
+    if (!request_is_utf8(request)) return Reply{2, {}, "the command's text is not valid UTF-8\n"};
     // A bridge that turns the connection away answers before it reads: its answer
     // is still there to read when sending failed.
     send_all(socket, request_to_json(request) + "\n");

@@ -88,9 +88,7 @@ json parse(std::string_view text, std::string& problem) {
     return parsed;
 }
 
-}  // namespace
-
-std::string request_to_json(const Request& r) {
+json request_object(const Request& r) {
     json object = {{"command", kKindNames[static_cast<std::size_t>(r.kind)]}};
     if (!r.hub.empty()) object["hub"] = r.hub;
     put_optional(object, "address", r.change.address);
@@ -108,7 +106,22 @@ std::string request_to_json(const Request& r) {
     if (r.json) object["json"] = true;
     if (r.with_passwords) object["with_passwords"] = true;
     if (r.replace) object["replace"] = true;
-    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    return object;
+}
+
+}  // namespace
+
+std::string request_to_json(const Request& r) {
+    return request_object(r).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool request_is_utf8(const Request& r) {
+    try {
+        (void)request_object(r).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
 }
 
 std::string request_from_json(std::string_view text, Request& r) {

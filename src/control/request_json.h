@@ -17,6 +17,8 @@ inline constexpr std::size_t kMaxRequestBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kMaxRequestNesting = 256;
 
 std::string request_to_json(const Request& request);
+// JSON carries only UTF-8: a request whose texts are not would arrive changed.
+bool request_is_utf8(const Request& request);
 // Empty when `request` was filled; otherwise what was wrong.
 std::string request_from_json(std::string_view json, Request& request);
 
