@@ -62,9 +62,12 @@ TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     live_.workers.connect_all_checked();
     ASSERT_TRUE(live_.wait_for_state(secure, hub_state::kSocketError));
     EXPECT_TRUE(behind_tls.connection_count() == 0 || behind_tls.received(0).empty());
-    const auto statuses = live_.window.texts(test::RecordingWindow::Kind::StatusText);
+    // The status text follows the state.
     const std::string refused = "Error, TLS key print does not match: the hub's is " + certificate_.key_print();
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), refused), statuses.end());
+    EXPECT_TRUE(test::wait_until([&] {
+        const auto statuses = live_.window.texts(test::RecordingWindow::Kind::StatusText);
+        return std::find(statuses.begin(), statuses.end(), refused) != statuses.end();
+    }));
     EXPECT_TRUE(live_.stop_workers());
 }
 
