@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hw::ImportedSettings imported;
     const std::vector<std::string> problems = hw::settings_from_toml(text, imported);
     if (!problems.empty()) {
+        // A file with nothing to import is refused as a whole; every other problem names its line.
         for (const std::string& problem : problems)
-            hw::fuzz::require(problem.rfind("line ", 0) == 0, "every problem names its line");
+            hw::fuzz::require(problem.rfind("line ", 0) == 0 || problem.rfind("the file holds no", 0) == 0,
+                              "every problem names its line or the whole file");
         hw::fuzz::require(imported.global_block.empty(), "a refused file imports nothing");
         return 0;
     }
