@@ -57,9 +57,11 @@ bool addresses_match(std::string_view a, std::string_view b) {
 }
 
 Hub* find_hub_by_address(const GlobalState& state, std::string_view address) {
-    for (Hub* hub = state.hubs.head(); hub != nullptr; hub = HubList::next_of(*hub))
-        if (addresses_match(hub->settings.address.str(), address)) return hub;
-    return nullptr;
+    Hub* found = nullptr;
+    state.hubs.for_each([&](Hub& hub) {
+        if (found == nullptr && addresses_match(hub.settings.address.str(), address)) found = &hub;
+    });
+    return found;
 }
 
 std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view name) {
@@ -121,11 +123,22 @@ std::string new_hub_alias(const GlobalState& state, std::string_view address) {
     return alias;
 }
 
+std::string hub_count_problem(std::size_t count) {
+    if (count <= kMostHubs) return {};
+    return std::to_string(count) + " hubs are more than a bridge holds (" + std::to_string(kMostHubs) + ")";
+}
+
+std::string hub_count_problem(const GlobalState& state) {
+    if (state.hubs.count() < kMostHubs) return {};
+    return "the list holds " + std::to_string(kMostHubs) + " hubs, the most a bridge holds: delete one first";
+}
+
 StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields) {
     if (address.empty()) return {};
     Hub* hub = find_hub_by_address(state, address);
     const bool is_new = hub == nullptr;
     if (is_new) {
+        if (!hub_count_problem(state).empty()) return {};
         hub = state.hubs.create();
         if (hub == nullptr) return {};  // no memory: the list stays as it was
         hub->settings.address.assign(address);
@@ -166,8 +179,10 @@ void set_hub_checked(Hub& hub, bool checked) {
 }
 
 void delete_hub(GlobalState& state, Hub& hub) {
-    state.hubs.unlink(hub);
+    Hub* selected = &hub;
+    state.selected_hub.compare_exchange_strong(selected, nullptr);
     request_worker_stop(hub);
+    state.hubs.unlink(hub);
 }
 
 }  // namespace hw

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/global_state.h"
+#include "core/hub_list.h"
 #include "hubs/hub_worker.h"
 #include "core/bridge.h"
 #include "platform/thread_name.h"
@@ -25,7 +26,8 @@ void HubWorkers::toggle_connection(Hub& hub) {
     }
     running_threads_->fetch_add(1);
     try {
-        std::thread([&bridge = bridge_, &hub, &network = network_, running = running_threads_] {
+        // The thread holds its hub until it has ended, so a deleted hub's record outlives its worker.
+        std::thread([&bridge = bridge_, &hub, hold = HubHold(hub), &network = network_, running = running_threads_] {
             platform::name_this_thread(kWorkerThreadName);
             {
                 HubWorker worker(bridge, hub, network);

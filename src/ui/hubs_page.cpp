@@ -218,7 +218,7 @@ void HubsPage::add_or_update() {
     const bool is_new = find_hub_by_address(state_, address) == nullptr;
     if (refused({is_new ? address_problem(address) : std::string(),
                  is_new ? names_clash_in_list(state_, nullptr, address, {}) : std::string(),
-                 nick_problem(fields.nick)}))
+                 is_new ? hub_count_problem(state_) : std::string(), nick_problem(fields.nick)}))
         return;
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return;
