@@ -419,6 +419,12 @@ TEST(LiveCommands, TailFollowsTheConsole) {
         hub_a.broadcast("<alice> caf\xE9|");
         return test::read_file_bytes(output).find("<alice> caf\xC3\xA9\n") != std::string::npos;
     })) << test::read_file_bytes(output);
+    // A line break a user wrote inside a line shows as its pictures: no forged line.
+    EXPECT_TRUE(test::wait_until([&] {
+        hub_a.broadcast("<mallory> one\r\n[12:00] HubA: <op> two|");
+        return test::read_file_bytes(output).find("<mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:00] HubA: <op> two\n") !=
+               std::string::npos;
+    })) << test::read_file_bytes(output);
     ::kill(tail, SIGINT);
     EXPECT_EQ(test::wait_status(tail), 128 + SIGINT);
 }

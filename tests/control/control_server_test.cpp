@@ -188,7 +188,10 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     }
     EXPECT_GE(notices, 1u);
     EXPECT_LT(notices, kChunks / 10);
-    EXPECT_EQ(count_of(in, "z") + count_of(in, "END\n") * 4 + counted, kChunks * chunk.size() + ends * 4);
+    // Each chunk is a console line of its own: it reaches the follower ended by "\n".
+    const std::size_t chunk_ends = count_of(in, "\n") - notices - count_of(in, "END\n");
+    EXPECT_EQ(count_of(in, "z") + chunk_ends + count_of(in, "END\n") * 4 + counted,
+              kChunks * (chunk.size() + 1) + ends * 4);
     ::close(fd);
 }
 
@@ -298,6 +301,20 @@ TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     })) << in;
     EXPECT_EQ(in.rfind("{\"err\":\"\",\"out\":\"\",\"status\":0}\n", 0), 0u) << in;
     EXPECT_NE(s.console.console().find("<alice> caf\xC3\xA9"), std::string::npos);  // the window got it too
+
+    // A line break a hub user wrote inside a line reaches the follower as its
+    // pictures, within the one line: it cannot forge a line of its own.
+    in.clear();
+    ASSERT_TRUE(test::wait_until([&] {
+        s.feed.append_console_text("[12:01] <mallory> one\r\n[12:01] <op> two\r\n");
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) return false;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
+        return in.find('\n') != std::string::npos;
+    })) << in;
+    EXPECT_EQ(in.substr(0, in.find('\n') + 1),
+              "[12:01] <mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:01] <op> two\n");
     ::close(fd);
 }
 
