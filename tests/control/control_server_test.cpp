@@ -289,32 +289,28 @@ TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     const std::string line = request_to_json(tail) + "\n";
     ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
     std::string in;
-    char buffer[4096];
+    // Appends the console text until the follower has received `wanted`.
+    const auto follow_until = [&](const std::string& console_text, const std::string& wanted) {
+        return test::wait_until([&] {
+            s.feed.append_console_text(console_text);
+            char buffer[4096];
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) return false;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
+            return in.find(wanted) != std::string::npos;
+        });
+    };
     // The reply line comes first; then the console (UTF-8) with one line end per line.
-    ASSERT_TRUE(test::wait_until([&] {
-        s.feed.append_console_text("[12:00] <alice> caf\xC3\xA9\r\n");
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) return false;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
-        return in.find("caf\xC3\xA9\n") != std::string::npos;
-    })) << in;
+    ASSERT_TRUE(follow_until("[12:00] <alice> caf\xC3\xA9\r\n", "caf\xC3\xA9\n")) << in;
     EXPECT_EQ(in.rfind("{\"err\":\"\",\"out\":\"\",\"status\":0}\n", 0), 0u) << in;
     EXPECT_NE(s.console.console().find("<alice> caf\xC3\xA9"), std::string::npos);  // the window got it too
 
     // A line break a hub user wrote inside a line reaches the follower as its
     // pictures, within the one line: it cannot forge a line of its own.
-    in.clear();
-    ASSERT_TRUE(test::wait_until([&] {
-        s.feed.append_console_text("[12:01] <mallory> one\r\n[12:01] <op> two\r\n");
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) return false;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
-        return in.find('\n') != std::string::npos;
-    })) << in;
-    EXPECT_EQ(in.substr(0, in.find('\n') + 1),
-              "[12:01] <mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:01] <op> two\n");
+    ASSERT_TRUE(follow_until("[12:01] <mallory> one\r\n[12:01] <op> two\r\n", "two\n")) << in;
+    EXPECT_NE(in.find("\n[12:01] <mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:01] <op> two\n"), std::string::npos) << in;
+    EXPECT_EQ(in.find("\n[12:01] <op>"), std::string::npos) << in;
     ::close(fd);
 }
 
