@@ -207,6 +207,22 @@ TEST(ControlServer, AFollowerThatTakesNothingIsDropped) {
     ::close(fd);
 }
 
+// A quiet console is no idleness of the follower's: a line after a quiet spell
+// longer than the idle limit still reaches it, and it stays connected.
+TEST(ControlServer, AFollowerKeepsFollowingAfterAQuietSpell) {
+    const std::chrono::milliseconds limit(300);
+    Served s(limit);
+    const int fd = start_following(s);
+    for (const std::string line : {"first", "second"}) {
+        std::this_thread::sleep_for(2 * limit);
+        s.feed.append_console_text("[12:00] <alice> " + line + "\r\n");
+        const Received in = read_until(fd, line + "\n");
+        EXPECT_FALSE(in.closed) << line;
+        EXPECT_EQ(in.text, "[12:00] <alice> " + line + "\n");
+    }
+    ::close(fd);
+}
+
 TEST(ControlServer, APeerOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user; PeerCheck covers the rule";
     Served s;
