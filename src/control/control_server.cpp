@@ -26,7 +26,9 @@ struct Connection {
     bool closing = false;  // close once `out` is sent
     bool stops_bridge = false;  // a `stop` request: the bridge stops once the answer is out
     Clock::time_point since = Clock::now();
-    Clock::time_point active = since;  // when bytes last went either way
+    // When bytes last went either way, or for a follower, when text began to
+    // wait for it: a quiet console is no idleness of the follower's.
+    Clock::time_point active = since;
     std::size_t skipped = 0;           // console bytes a follower missed, not yet told
 
     // Console text for a follower: what does not fit behind its backlog is
@@ -37,6 +39,7 @@ struct Connection {
             skipped += text.size();
             return;
         }
+        if (out.empty()) active = Clock::now();
         if (skipped > 0) out += "[" + std::to_string(skipped) + " bytes of console text were skipped]\n";
         skipped = 0;
         out += text;

@@ -231,6 +231,22 @@ TEST(ControlServer, AFollowerThatTakesNothingIsDropped) {
     local_socket::close(connection);
 }
 
+// A quiet console is no idleness of the follower's: a line after a quiet spell
+// longer than the idle limit still reaches it, and it stays connected.
+TEST(ControlServer, AFollowerKeepsFollowingAfterAQuietSpell) {
+    const std::chrono::milliseconds limit(300);
+    Served s(limit);
+    const int connection = start_following(s);
+    for (const std::string line : {"first", "second"}) {
+        std::this_thread::sleep_for(2 * limit);
+        s.feed.append_console_text("[12:00] <alice> " + line + "\r\n");
+        const Received in = read_until(connection, line + "\n");
+        EXPECT_FALSE(in.closed) << line;
+        EXPECT_EQ(in.text, "[12:00] <alice> " + line + "\n");
+    }
+    local_socket::close(connection);
+}
+
 TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     Served s;
     const int connection = s.connect();
