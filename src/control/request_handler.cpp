@@ -137,6 +137,7 @@ RequestHandler::RequestHandler(GlobalState& state, std::string settings_path, Hu
     : state_(state), settings_path_(std::move(settings_path)), workers_(workers), view_(view) {}
 
 Reply RequestHandler::handle(const Request& r) {
+    if (workers_ == nullptr && r.kind == RequestKind::Stop) return failure("no bridge runs on this folder");
     if (workers_ == nullptr && needs_running_bridge(r.kind))
         return failure(
             "no bridge runs on this folder, and this command needs one (start it with "
@@ -174,6 +175,7 @@ Reply RequestHandler::handle(const Request& r) {
         case RequestKind::Raw:
             return say(r, true);
         case RequestKind::Tail:
+        case RequestKind::Stop:
             break;
     }
     return failure("this command is not answered here", kUsage);
