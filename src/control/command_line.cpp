@@ -13,10 +13,11 @@ namespace {
 constexpr char kDescription[] = "Joins the main chats of several Direct Connect hubs.";
 constexpr char kFooter[] =
     "With no command, runs the bridge: the window, or with --headless none (every\n"
-    "checked hub is connected, the chat goes to standard output, and SIGINT or\n"
-    "SIGTERM saves the settings and stops). A command goes to the bridge running on\n"
-    "the folder and takes effect at once; with none running it edits the settings\n"
-    "file (status, say, raw, tail, hubs connect and hubs disconnect need a bridge).";
+    "checked hub is connected, the chat goes to standard output, and SIGINT,\n"
+    "SIGTERM or 'hubweaver stop' saves the settings and stops). A command goes to\n"
+    "the bridge running on the folder and takes effect at once; with none running\n"
+    "it edits the settings file (status, say, raw, tail, stop, hubs connect and\n"
+    "hubs disconnect need a bridge).";
 
 // A pair of flags that set or clear one hub flag bit.
 struct FlagPair {
@@ -172,6 +173,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     raw->add_option("HUB", p.request.hub, "the hub's alias or address")->required();
     raw->add_option("TEXT", p.request.text, "the command; a closing | is added when missing")->required();
     CLI::App* tail = app.add_subcommand("tail", "follow the chat console until Ctrl+C");
+    CLI::App* stop = app.add_subcommand(
+        "stop", "end the bridge as Ctrl+C does (it saves the settings), and wait until it has ended");
 
     for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
 
@@ -209,6 +212,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         {say, RequestKind::Say},
         {raw, RequestKind::Raw},
         {tail, RequestKind::Tail},
+        {stop, RequestKind::Stop},
     };
     for (const auto& [command, kind] : commands) {
         if (command->parsed()) {
