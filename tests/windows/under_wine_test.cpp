@@ -31,7 +31,7 @@ struct HubEntry {
     std::string address;
     std::string alias;
     HubEncoding encoding = HubEncoding::Windows1252;
-    std::string password;
+    std::string password{};
 };
 
 // A settings folder with the hubs, all checked, getting and sending.
