@@ -172,6 +172,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     raw->add_option("HUB", p.request.hub, "the hub's alias or address")->required();
     raw->add_option("TEXT", p.request.text, "the command; a closing | is added when missing")->required();
     CLI::App* tail = app.add_subcommand("tail", "follow the chat console until Ctrl+C");
+    CLI::App* stop = app.add_subcommand(
+        "stop", "end the bridge as Ctrl+C does (it saves the settings), and wait until it has ended");
 
     for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
 
@@ -209,6 +211,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         {say, RequestKind::Say},
         {raw, RequestKind::Raw},
         {tail, RequestKind::Tail},
+        {stop, RequestKind::Stop},
     };
     for (const auto& [command, kind] : commands) {
         if (command->parsed()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: with no command it runs the bridge (the window,
 // or --headless without one); a command (hubs, options, ignore, forbid, export,
-// import, status, say, raw, tail) becomes one Request for a running bridge or
+// import, status, say, raw, tail, stop) becomes one Request for a running bridge or
 // for the settings file. --dir DIR keeps the settings file and the day logs in
 // DIR instead of the default folder.
 

@@ -21,6 +21,9 @@ namespace hw {
 namespace {
 
 constexpr auto kStartingBridgeWait = std::chrono::seconds(3);
+// A bridge asked to stop saves its settings and lets its output drain; one
+// that holds the folder longer than this is said to be still running.
+constexpr int kStoppingBridgeWaitMs = 15000;
 
 // Every line of `text` as "hubweaver: line".
 void put_messages(const std::string& text, std::FILE* err) {
@@ -95,7 +98,15 @@ int run_command(const CommandLine& line, std::FILE* in, std::FILE* out, std::FIL
                                    std::string(kControlSocketName) + "' does not answer: " + problem + "\n"},
                          out, err);
     if (request.kind == RequestKind::Tail) return follow_console(socket, out, err);
-    return put_reply(exchange_request(socket, request), out, err);
+    Reply reply = exchange_request(socket, request);
+    // The bridge lets go of the folder's lock only as its process ends, after the
+    // save. (A bridge whose lock file was removed holds another: then this waits for nothing.)
+    lock = platform::FolderLock();
+    if (request.kind == RequestKind::Stop && reply.status == 0 &&
+        !platform::FolderLock::take(".", kStoppingBridgeWaitMs, problem).held())
+        reply = Reply{1, {}, "the bridge was asked to stop, but it still runs after " +
+                                 std::to_string(kStoppingBridgeWaitMs / 1000) + " seconds: " + problem + "\n"};
+    return put_reply(reply, out, err);
 }
 
 }  // namespace hw

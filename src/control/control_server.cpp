@@ -8,7 +8,6 @@
 #include "control/console_feed.h"
 #include "control/request_handler.h"
 #include "control/request_json.h"
-#include "platform/socket_calls.h"
 
 namespace hw {
 namespace {
@@ -25,8 +24,11 @@ struct Connection {
     std::string out;
     bool following = false;
     bool closing = false;  // close once `out` is sent
+    bool stops_bridge = false;  // a `stop` request: the bridge stops once the answer is out
     Clock::time_point since = Clock::now();
-    Clock::time_point active = since;  // when bytes last went either way
+    // When bytes last went either way, or for a follower, when text began to
+    // wait for it: a quiet console is no idleness of the follower's.
+    Clock::time_point active = since;
     std::size_t skipped = 0;           // console bytes a follower missed, not yet told
 
     // Console text for a follower: what does not fit behind its backlog is
@@ -37,6 +39,7 @@ struct Connection {
             skipped += text.size();
             return;
         }
+        if (out.empty()) active = Clock::now();
         if (skipped > 0) out += "[" + std::to_string(skipped) + " bytes of console text were skipped]\n";
         skipped = 0;
         out += text;
@@ -118,7 +121,7 @@ void ControlServer::serve() {
             {stopping_.open_fd(), true, false}, {feed_.arrived().open_fd(), true, false}, {listener_, true, false}};
         for (const auto& c : connections)
             polls.push_back({c->fd, !(c->closing || c->following), !c->out.empty()});
-        if (platform::socket_calls::poll(polls, kPollMs) < 0) break;
+        if (platform::local_socket::poll(polls, kPollMs) < 0) break;
         if (polls[0].readable) break;
 
         if (polls[1].readable) {
@@ -163,6 +166,9 @@ void ControlServer::serve() {
                             c.out += reply_to_json(Reply{}) + "\n";
                             c.following = true;
                             feed_.set_followed(true);
+                        } else if (request.kind == RequestKind::Stop) {
+                            reply_and_close(c, Reply{});
+                            c.stops_bridge = true;
                         } else {
                             reply_and_close(
                                 c, runner_.run([this, &request] { return handler_.handle(request); }));
@@ -185,11 +191,16 @@ void ControlServer::serve() {
         // Closed and answered connections go; so do one that has not sent its
         // request in time and a follower that has taken nothing for as long.
         const auto now = Clock::now();
+        bool stop_asked = false;
         std::erase_if(connections, [&](const std::unique_ptr<Connection>& c) {
-            if (c->closing) return c->out.empty();
-            if (c->following) return !c->out.empty() && now - c->active > idle_limit_;
-            return now - c->since > idle_limit_;
+            const bool done = c->closing           ? c->out.empty()
+                              : c->following ? !c->out.empty() && now - c->active > idle_limit_
+                                             : now - c->since > idle_limit_;
+            stop_asked = stop_asked || (done && c->stops_bridge);
+            return done;
         });
+        // Asked only once the answer has left: the bridge's end would cut it off.
+        if (stop_asked) stop_bridge_();
         bool followed = false;
         for (const auto& c : connections) followed = followed || c->following;
         feed_.set_followed(followed);

@@ -5,7 +5,9 @@
 // reply line (control/request_json.h); a `tail` request then gets the console
 // text as it comes. Requests are bounded in size, connections in number (when
 // all are taken, the longest idle one makes room), and an idle connection is
-// closed; a malformed request gets an error reply.
+// closed; a malformed request gets an error reply. A `stop` request is
+// answered, and once its connection is done the bridge is asked to stop as a
+// stop signal asks it.
 // Everything runs on the server's one thread, except the requests themselves,
 // which the runner carries out on the thread that edits settings.
 
@@ -14,9 +16,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "control/request.h"
 #include "platform/local_socket.h"
+#include "platform/stop_signal.h"
 #include "platform/wake_signal.h"
 
 namespace hw {
@@ -39,9 +43,15 @@ public:
 
 class ControlServer {
 public:
+    // `stop_bridge` is what a `stop` request does (called on the server's thread).
     ControlServer(RequestHandler& handler, RequestRunner& runner, ConsoleFeed& feed,
-                  std::chrono::milliseconds idle_limit = kControlIdleLimit)
-        : handler_(handler), runner_(runner), feed_(feed), idle_limit_(idle_limit) {}
+                  std::chrono::milliseconds idle_limit = kControlIdleLimit,
+                  std::function<void()> stop_bridge = platform::request_stop)
+        : handler_(handler),
+          runner_(runner),
+          feed_(feed),
+          idle_limit_(idle_limit),
+          stop_bridge_(std::move(stop_bridge)) {}
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
@@ -64,6 +74,7 @@ private:
     RequestRunner& runner_;
     ConsoleFeed& feed_;
     std::chrono::milliseconds idle_limit_;
+    std::function<void()> stop_bridge_;
     std::string path_;
     platform::local_socket::Made made_;  // the socket as made, so that only it is removed
     int listener_ = -1;

@@ -10,6 +10,7 @@ bool needs_running_bridge(RequestKind kind) {
         case RequestKind::Say:
         case RequestKind::Raw:
         case RequestKind::Tail:
+        case RequestKind::Stop:
             return true;
         default:
             return false;

@@ -28,6 +28,7 @@ enum class RequestKind : std::uint8_t {
     Say,
     Raw,
     Tail,
+    Stop,
 };
 
 enum class WordListKind : std::uint8_t { IgnoredNicks, ForbiddenWords };

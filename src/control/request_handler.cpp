@@ -77,20 +77,27 @@ std::string flag_words(std::uint32_t flags) {
     return words.empty() ? "-" : words;
 }
 
-// Rows of words as columns, each as wide as its widest entry.
+// How many characters a terminal shows for UTF-8 text: the bytes that start one.
+std::size_t shown_width(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+// Rows of words (UTF-8) as columns, each as wide as its widest entry.
 std::string columns(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows)
         for (std::size_t k = 0; k < row.size(); ++k) {
             if (widths.size() <= k) widths.push_back(0);
-            widths[k] = std::max(widths[k], row[k].size());
+            widths[k] = std::max(widths[k], shown_width(row[k]));
         }
     std::string text;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t k = 0; k < row.size(); ++k) {
             line += row[k];
-            if (k + 1 < row.size()) line += std::string(widths[k] - row[k].size() + 2, ' ');
+            if (k + 1 < row.size()) line += std::string(widths[k] - shown_width(row[k]) + 2, ' ');
         }
         text += line + "\n";
     }
@@ -130,6 +137,7 @@ RequestHandler::RequestHandler(GlobalState& state, std::string settings_path, Hu
     : state_(state), settings_path_(std::move(settings_path)), workers_(workers), view_(view) {}
 
 Reply RequestHandler::handle(const Request& r) {
+    if (workers_ == nullptr && r.kind == RequestKind::Stop) return failure("no bridge runs on this folder");
     if (workers_ == nullptr && needs_running_bridge(r.kind))
         return failure(
             "no bridge runs on this folder, and this command needs one (start it with "
@@ -167,6 +175,7 @@ Reply RequestHandler::handle(const Request& r) {
         case RequestKind::Raw:
             return say(r, true);
         case RequestKind::Tail:
+        case RequestKind::Stop:
             break;
     }
     return failure("this command is not answered here", kUsage);

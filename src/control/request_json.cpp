@@ -11,12 +11,12 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 17> kKindNames = {
+constexpr std::array<std::string_view, 18> kKindNames = {
     "hubs list",   "hubs add",    "hubs set", "hubs remove", "hubs connect", "hubs disconnect",
     "options get", "options set", "word add", "word remove", "word list",    "export",
-    "import",      "status",      "say",      "raw",         "tail",
+    "import",      "status",      "say",      "raw",         "tail",         "stop",
 };
-static_assert(kKindNames.size() == static_cast<std::size_t>(RequestKind::Tail) + 1);
+static_assert(kKindNames.size() == static_cast<std::size_t>(RequestKind::Stop) + 1);
 
 void put_optional(json& object, const char* key, const std::optional<std::string>& value) {
     if (value) object[key] = *value;

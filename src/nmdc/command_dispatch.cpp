@@ -26,7 +26,7 @@ constexpr std::array<Route, 15> kRoutes{{
     {"$NickChange ", nick_change_intake},
     {"$Supports ", note_supports},
     {"$Hello", answer_hello},
-    {"$ValidateDen", drop_connection},
+    {"$ValidateDen", take_nick_refusal},
     {"$ForceMo", take_force_move},
     {"$GetPass", answer_get_pass},
     {"$BadPass", note_bad_password},

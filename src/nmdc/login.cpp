@@ -150,8 +150,12 @@ void answer_hello(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
     if (queued) complete_login(bridge, hub);
 }
 
-void drop_connection(Bridge& /*bridge*/, Hub& hub, std::string_view /*command*/) {
-    hub.command.store(WorkerCommand::Drop, std::memory_order_release);
+void take_nick_refusal(Bridge& bridge, Hub& hub, std::string_view /*command*/) {
+    ShortText nick_area{};
+    const std::string_view nick = copy_of(hub.current_nick, nick_area);
+    take_hub_event(
+        bridge, hub,
+        DropEvent{"The hub refused the nick " + std::string(nick) + ": it is in use or not allowed there"});
 }
 
 void take_force_move(Bridge& bridge, Hub& hub, std::string_view command) {

@@ -23,8 +23,9 @@ void note_supports(Bridge& bridge, Hub& hub, std::string_view command);
 // "$Hello": the version, nick-list request and client information; once they
 // are queued the hub is logged in.
 void answer_hello(Bridge& bridge, Hub& hub, std::string_view command);
-// "$ValidateDenide": the worker drops the connection and reconnects later.
-void drop_connection(Bridge& bridge, Hub& hub, std::string_view command);
+// "$ValidateDenide": the console says which nick the hub refused (it names no
+// reason); the worker drops the connection and reconnects later.
+void take_nick_refusal(Bridge& bridge, Hub& hub, std::string_view command);
 // "$ForceMove <address>": the worker drops the connection and may follow the redirect.
 void take_force_move(Bridge& bridge, Hub& hub, std::string_view command);
 // "$GetPass": the configured password.

@@ -1,11 +1,15 @@
 #pragma once
-// The control channel's transport: a stream endpoint in the settings folder
-// that only processes of the same user reach. The bridge listens on it; a
-// command connects to it. Connections are named by an int, as sockets are, and
-// waited on with socket_calls::poll.
+// The control channel's transport: a stream endpoint of the settings folder
+// that only processes of the same user reach (a UNIX domain socket in the
+// folder, or on Windows a named pipe whose name comes from the folder's path).
+// The bridge listens on it; a command connects to it. Connections are named by
+// an int, as sockets are, and waited on with local_socket::poll.
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "platform/socket_calls.h"
 
 namespace hw::platform::local_socket {
 
@@ -36,5 +40,9 @@ bool peer_may_control(int connection);
 long receive(int connection, char* into, std::size_t room);
 long send(int connection, const char* bytes, std::size_t length);
 void close(int connection);
+
+// Waits on endpoints and connections from here together with sockets (the
+// wake-up handles), as socket_calls::poll does.
+int poll(std::span<socket_calls::PollEntry> entries, int timeout_ms);
 
 }  // namespace hw::platform::local_socket

@@ -7,7 +7,6 @@
 // The newer form of the credentials (SCH_CREDENTIALS).
 #define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
-#include <bcrypt.h>
 #include <subauth.h>
 #include <schannel.h>
 #include <security.h>
@@ -19,6 +18,7 @@
 
 #include "platform/network.h"
 #include "platform/socket_calls.h"
+#include "platform/sha256_windows.h"
 #include "platform/tls_session.h"
 #include "platform/utf16_windows.h"
 
@@ -29,20 +29,6 @@ constexpr DWORD kRequests = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | IS
                             ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                             ISC_REQ_MANUAL_CRED_VALIDATION;
 constexpr std::size_t kReadChunk = 16384 + 512;
-
-std::optional<CertificateDigest> sha256(const unsigned char* bytes, std::size_t length) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    CertificateDigest digest{};
-    bool done = BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
-                BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)) &&
-                BCRYPT_SUCCESS(::BCryptHashData(hash, const_cast<unsigned char*>(bytes), static_cast<ULONG>(length), 0)) &&
-                BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-    if (hash != nullptr) ::BCryptDestroyHash(hash);
-    if (algorithm != nullptr) ::BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (!done) return std::nullopt;
-    return digest;
-}
 
 }  // namespace
 

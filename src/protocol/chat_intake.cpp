@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::string_view kEchoLoopNotice =
     "Multiple instances detected, one instance of this hub is now disabled|";
+constexpr std::string_view kEchoLoopShown =
+    "Multiple instances detected: this hub is reached through another hub record too, so this record is now "
+    "unchecked and disconnected";
 constexpr std::size_t kShownSenderBytes = 1000;
 constexpr std::size_t kShownMessageBytes = 1000;  // sender and text together
 constexpr std::size_t kOldNickBytes = 1000;
@@ -87,9 +90,10 @@ void relay_one(Bridge& bridge, Hub& source, Hub& destination, std::string_view t
 }
 
 // The hub is reached through another record too: this record has given way
-// (it is unchecked, so it is not reconnected). The list shows it, the other hubs
-// hear why, and its worker disconnects and ends.
+// (it is unchecked, so it is not reconnected). The list and the console show it,
+// the other hubs hear why, and its worker disconnects and ends.
 void disable_echoing_record(Bridge& bridge, Hub& hub) {
+    console_plain(bridge, hub, kEchoLoopShown);
     bridge.window.uncheck_hub_item(hub);
     relay_to_destinations(bridge, hub, kEchoLoopNotice);
     hub.command.store(WorkerCommand::Connect, std::memory_order_release);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -381,6 +382,32 @@ TEST(LiveCommands, TailFollowsTheConsole) {
     })) << test::read_file_bytes(output);
     ::kill(tail, SIGINT);
     EXPECT_EQ(test::wait_status(tail), 128 + SIGINT);
+}
+
+// `stop` ends the bridge as SIGTERM does: saved, status 0, and the command
+// returns once the bridge has ended.
+TEST(LiveCommands, StopEndsTheBridgeWhichSavesItsSettings) {
+    test::TempFolder folder;
+    const pid_t bridge = test::spawn({"--headless", "--dir", folder.path().string()}, folder.file("bridge.txt"));
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(folder.file("Hubweaver.sock")); }));
+    ASSERT_EQ(run(in_folder(folder, {"hubs", "add", "hub.example", "--unchecked"})).status, 0);
+    // Only the save at the end can bring the file back.
+    ASSERT_TRUE(std::filesystem::remove(folder.file("Hubweaver.dat")));
+
+    const test::CommandResult stopped = run(in_folder(folder, {"stop"}));
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "");
+    int status = 0;
+    EXPECT_EQ(::waitpid(bridge, &status, WNOHANG), bridge) << "the bridge still ran when stop returned";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    GlobalState saved;
+    ASSERT_TRUE(load_settings(saved, folder.file("Hubweaver.dat")));
+    ASSERT_EQ(saved.hubs.count(), 1u);
+    EXPECT_EQ(saved.hubs.head()->settings.address.str(), "hub.example");
+
+    const test::CommandResult again = run(in_folder(folder, {"stop"}));
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "hubweaver: no bridge runs on this folder\n");
 }
 
 TEST(LiveCommands, ASecondBridgeOnTheFolderRefusesToStart) {

@@ -75,6 +75,7 @@ TEST(CommandLine, CommandsBecomeRequests) {
         {{"say", "all", "hello there"}, K::Say, "all", "hello there"},
         {{"raw", "Main", "$Version 1|"}, K::Raw, "Main", "$Version 1|"},
         {{"tail"}, K::Tail, "", ""},
+        {{"stop"}, K::Stop, "", ""},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_command_line(c.words);

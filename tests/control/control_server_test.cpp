@@ -1,17 +1,11 @@
-// The control socket: requests and replies, bad requests, the connection
-// limit, the peer's user, and console text for a follower.
+// The control channel on every system: requests and replies, bad requests, the
+// connection limit, console text for a follower, and the stop request.
 
 #include "control/control_server.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <atomic>
 #include <thread>
 
 #include "control/console_feed.h"
@@ -19,71 +13,93 @@
 #include "control/request_handler.h"
 #include "control/request_json.h"
 #include "control/serial_runner.h"
-#include "support/live_bridge.h"
+#include "core/global_state.h"
+#include "platform/local_socket.h"
+#include "support/recording_window.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 namespace hw {
 namespace {
 
-TEST(PeerCheck, OnlyTheOwnUserAndRoot) {
-    EXPECT_TRUE(platform::local_socket::peer_allowed(1000, 1000));
-    EXPECT_TRUE(platform::local_socket::peer_allowed(0, 1000));
-    EXPECT_TRUE(platform::local_socket::peer_allowed(0, 0));
-    EXPECT_FALSE(platform::local_socket::peer_allowed(1001, 1000));
-    EXPECT_FALSE(platform::local_socket::peer_allowed(1000, 0));
-}
+namespace local_socket = platform::local_socket;
 
-// A server over a live bridge's state and workers.
+// A server over settings of its own (requests edit them as a command does with
+// no bridge running: the server is the same either way).
 struct Served {
-    test::LiveBridge live;
-    test::RecordingWindow console{live.state.logged_in_count};
+    test::TempFolder folder;
+    GlobalState state;
+    test::RecordingWindow console{state.logged_in_count};
     ConsoleFeed feed{console};
-    RequestHandler handler{live.state, live.folder.file("Hubweaver.dat"), &live.workers, nullptr};
+    RequestHandler handler{state, folder.file("Hubweaver.dat"), nullptr, nullptr};
     SerialRunner runner;
+    std::atomic<int> stops_asked{0};
     ControlServer server;
-    std::string path = live.folder.file(kControlSocketName);
+    std::string path = folder.file(kControlSocketName);
 
     explicit Served(std::chrono::milliseconds idle_limit = kControlIdleLimit)
-        : server(handler, runner, feed, idle_limit) {
+        : server(handler, runner, feed, idle_limit, [this] { ++stops_asked; }) {
         EXPECT_EQ(server.start(path), "");
     }
 
     int connect() {
         std::string problem;
-        const int fd = connect_to_bridge(path, problem);
-        EXPECT_GE(fd, 0) << problem;
-        return fd;
+        const int connection = connect_to_bridge(path, problem);
+        EXPECT_GE(connection, 0) << problem;
+        return connection;
     }
     // Sends raw bytes and reads the one reply line.
-    Reply exchange(const std::string& bytes) {
-        const int fd = connect();
-        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-        std::string in;
-        char buffer[4096];
-        ssize_t n = 0;
-        while (in.find('\n') == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            in.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        Reply reply;
-        EXPECT_EQ(reply_from_json(in.substr(0, in.find('\n')), reply), "") << in;
-        return reply;
-    }
+    Reply exchange(const std::string& bytes);
 };
+
+// Sends what the connection takes: a server that refuses a request may close before all of it is sent.
+void send_bytes(int connection, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const long n = local_socket::send(connection, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+struct Received {
+    std::string text;
+    bool closed = false;  // the server closed the connection
+};
+
+// Reads until `text` has arrived, the server closes, or nothing comes for `quiet_ms`.
+Received read_until(int connection, const std::string& text, int quiet_ms = 3000) {
+    Received in;
+    char buffer[65536];
+    while (in.text.find(text) == std::string::npos) {
+        platform::socket_calls::PollEntry ready{connection, true, false};
+        if (local_socket::poll(std::span(&ready, 1), quiet_ms) != 1) break;
+        const long n = local_socket::receive(connection, buffer, sizeof buffer);
+        in.closed = n == 0;
+        if (n <= 0) break;
+        in.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return in;
+}
+
+Reply Served::exchange(const std::string& bytes) {
+    const int connection = connect();
+    send_bytes(connection, bytes);
+    const std::string in = read_until(connection, "\n").text;
+    local_socket::close(connection);
+    Reply reply;
+    EXPECT_EQ(reply_from_json(in.substr(0, in.find('\n')), reply), "") << in;
+    return reply;
+}
 
 TEST(ControlServer, AnswersRequestsAndRefusesMalformedOnes) {
     Served s;
-    struct stat info {};
-    ASSERT_EQ(::stat(s.path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-
     Request add;
     add.kind = RequestKind::HubsAdd;
     add.hub = "hub.example";
     add.change.clear_flags = hub_flag::kChecked;
     const Reply added = exchange_request(s.connect(), add);
     EXPECT_EQ(added.status, 0) << added.err;
-    EXPECT_EQ(s.live.state.hubs.count(), 1u);
+    EXPECT_EQ(s.state.hubs.count(), 1u);
 
     const Reply malformed = s.exchange("{\"command\": \"hubs list\", \"json\": 3}\n");
     EXPECT_EQ(malformed.status, 2);
@@ -94,6 +110,7 @@ TEST(ControlServer, AnswersRequestsAndRefusesMalformedOnes) {
     list.kind = RequestKind::HubsList;
     const Reply listed = exchange_request(s.connect(), list);
     EXPECT_NE(listed.out.find("hub.example"), std::string::npos) << listed.out;
+    EXPECT_EQ(s.stops_asked.load(), 0);
 }
 
 TEST(ControlServer, ARequestTooLargeIsRefused) {
@@ -103,53 +120,60 @@ TEST(ControlServer, ARequestTooLargeIsRefused) {
     EXPECT_NE(reply.err.find("larger than"), std::string::npos);
 }
 
+// Answered first, then the bridge is asked to stop, once; a second command
+// meanwhile is still answered.
+TEST(ControlServer, AStopRequestIsAnsweredThenStopsTheBridge) {
+    Served s;
+    Request stop;
+    stop.kind = RequestKind::Stop;
+    const Reply stopped = exchange_request(s.connect(), stop);
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_TRUE(test::wait_until([&] { return s.stops_asked.load() == 1; }));
+    Request list;
+    list.kind = RequestKind::HubsList;
+    EXPECT_EQ(exchange_request(s.connect(), list).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.stops_asked.load(), 1);
+}
+
+// A command that asks to stop and goes away before the answer still stops the bridge.
+TEST(ControlServer, AStopWhoseCommandLeftStillStops) {
+    Served s;
+    Request stop;
+    stop.kind = RequestKind::Stop;
+    const int connection = s.connect();
+    send_bytes(connection, request_to_json(stop) + "\n");
+    local_socket::close(connection);
+    EXPECT_TRUE(test::wait_until([&] { return s.stops_asked.load() == 1; }));
+}
+
 // Idle connections never lock commands out: the longest idle makes room.
 TEST(ControlServer, IdleConnectionsMakeRoomForCommands) {
     Served s;
     std::vector<int> idle;
     for (std::size_t k = 0; k < kMaxControlConnections; ++k) idle.push_back(s.connect());
-    Request status;
-    status.kind = RequestKind::Status;
+    Request list;
+    list.kind = RequestKind::HubsList;
     for (int round = 0; round < 3; ++round) {
-        const Reply reply = exchange_request(s.connect(), status);
+        const Reply reply = exchange_request(s.connect(), list);
         EXPECT_EQ(reply.status, 0) << reply.err;
     }
     // The first connection was the longest idle: it was closed.
-    pollfd closed{idle.front(), POLLIN, 0};
-    EXPECT_EQ(::poll(&closed, 1, 5000), 1);
-    char byte = 0;
-    EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0);
-    for (int fd : idle) ::close(fd);
-}
-
-struct Received {
-    std::string text;
-    bool closed = false;  // the server closed the connection
-};
-
-// Reads until `text` has arrived, the server closes, or nothing comes for a while.
-Received read_until(int fd, const std::string& text) {
-    Received in;
-    char buffer[65536];
-    pollfd ready{fd, POLLIN, 0};
-    while (in.text.find(text) == std::string::npos && ::poll(&ready, 1, 3000) == 1) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        in.closed = n == 0;
-        if (n <= 0) break;
-        in.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return in;
+    const Received first = read_until(idle.front(), "never sent", 5000);
+    EXPECT_TRUE(first.closed);
+    EXPECT_EQ(first.text, "");
+    for (int connection : idle) local_socket::close(connection);
 }
 
 // Starts following the console on a new connection, once the bridge has accepted.
 int start_following(Served& s) {
-    const int fd = s.connect();
+    const int connection = s.connect();
     Request tail;
     tail.kind = RequestKind::Tail;
-    const std::string line = request_to_json(tail) + "\n";
-    EXPECT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    EXPECT_EQ(read_until(fd, "\n").text, reply_to_json(Reply{}) + "\n");
-    return fd;
+    send_bytes(connection, request_to_json(tail) + "\n");
+    EXPECT_EQ(read_until(connection, "\n").text, reply_to_json(Reply{}) + "\n");
+    return connection;
 }
 
 std::size_t count_of(const std::string& text, const std::string& piece) {
@@ -163,9 +187,9 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 // text missed, and every byte is either delivered or counted.
 TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     Served s;
-    const int fd = start_following(s);
+    const int connection = start_following(s);
     const std::string chunk(64 * 1024, 'z');  // a letter no notice holds
-    constexpr std::size_t kChunks = 160;      // far more than the backlog and the socket's buffers
+    constexpr std::size_t kChunks = 160;      // far more than the backlog and the channel's buffers
     for (std::size_t k = 0; k < kChunks; ++k) {
         s.feed.append_console_text(chunk);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -175,7 +199,7 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     ASSERT_TRUE(test::wait_until([&] {
         s.feed.append_console_text("END\r\n");
         ++ends;
-        in += read_until(fd, "END\n").text;
+        in += read_until(connection, "END\n").text;
         return in.find("END\n") != std::string::npos;
     })) << in.size();
     const std::string notice_end = " bytes of console text were skipped]\n";
@@ -189,116 +213,64 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     EXPECT_GE(notices, 1u);
     EXPECT_LT(notices, kChunks / 10);
     EXPECT_EQ(count_of(in, "z") + count_of(in, "END\n") * 4 + counted, kChunks * chunk.size() + ends * 4);
-    ::close(fd);
+    local_socket::close(connection);
 }
 
 // A follower that takes nothing for the idle limit is dropped, and its text no longer piles up.
 TEST(ControlServer, AFollowerThatTakesNothingIsDropped) {
     Served s(std::chrono::milliseconds(300));
-    const int fd = start_following(s);
+    const int connection = start_following(s);
     const std::string chunk(64 * 1024, 'x');
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until) {
         s.feed.append_console_text(chunk);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // What the kernel still holds can be read; then the connection is closed.
-    EXPECT_TRUE(read_until(fd, "never sent").closed);
-    ::close(fd);
+    // What the channel still holds can be read; then the connection is closed.
+    EXPECT_TRUE(read_until(connection, "never sent").closed);
+    local_socket::close(connection);
 }
 
-TEST(ControlServer, APeerOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user; PeerCheck covers the rule";
-    Served s;
-    // Let the other user reach the check itself: through the folder, onto the socket.
-    ASSERT_EQ(::chmod(s.live.folder.path().c_str(), 0711), 0);
-    ASSERT_EQ(::chmod(s.path.c_str(), 0666), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        std::string problem;
-        const int fd = connect_to_bridge(s.path, problem);
-        if (fd < 0) ::_exit(4);
-        Request status;
-        status.kind = RequestKind::Status;
-        const Reply reply = exchange_request(fd, status);
-        ::_exit(reply.status == 1 && reply.err.find("only from its own user") != std::string::npos ? 0 : 5);
+// A quiet console is no idleness of the follower's: a line after a quiet spell
+// longer than the idle limit still reaches it, and it stays connected.
+TEST(ControlServer, AFollowerKeepsFollowingAfterAQuietSpell) {
+    const std::chrono::milliseconds limit(300);
+    Served s(limit);
+    const int connection = start_following(s);
+    for (const std::string line : {"first", "second"}) {
+        std::this_thread::sleep_for(2 * limit);
+        s.feed.append_console_text("[12:00] <alice> " + line + "\r\n");
+        const Received in = read_until(connection, line + "\n");
+        EXPECT_FALSE(in.closed) << line;
+        EXPECT_EQ(in.text, "[12:00] <alice> " + line + "\n");
     }
-    int result = 0;
-    ::waitpid(child, &result, 0);
-    EXPECT_TRUE(WIFEXITED(result));
-    EXPECT_EQ(WEXITSTATUS(result), 0);
-}
-
-// Another user who could replace the socket must get nothing: the command
-// checks who serves it before it sends a byte.
-TEST(ControlClient, TrustsOnlyABridgeOfTheFoldersOwnerOrRoot) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user; PeerCheck covers the rule";
-    test::TempFolder folder;
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    const std::string path = folder.file(kControlSocketName);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t impostor = ::fork();
-    if (impostor == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 1) != 0)
-            ::_exit(4);
-        (void)!::write(ready[1], "r", 1);
-        const int peer = ::accept(fd, nullptr, nullptr);
-        char byte = 0;
-        // Anything sent, a password perhaps, would arrive here.
-        ::_exit(peer >= 0 && ::recv(peer, &byte, 1, 0) == 0 ? 0 : 5);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    std::string problem;
-    EXPECT_EQ(connect_to_bridge(path, problem), -1);
-    EXPECT_NE(problem.find("neither the folder's owner nor root; nothing was sent"), std::string::npos)
-        << problem;
-    int result = 0;
-    ::waitpid(impostor, &result, 0);
-    EXPECT_TRUE(WIFEXITED(result));
-    EXPECT_EQ(WEXITSTATUS(result), 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-}
-
-// The bridge removes only the socket it made; whatever took the path since stays.
-TEST(ControlServer, RemovesOnlyItsOwnSocket) {
-    Served s;
-    ASSERT_EQ(::unlink(s.path.c_str()), 0);
-    test::write_file_bytes(s.path, "another's");
-    s.server.stop();
-    EXPECT_EQ(test::read_file_bytes(s.path), "another's");
+    local_socket::close(connection);
 }
 
 TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     Served s;
-    const int fd = s.connect();
+    const int connection = s.connect();
     Request tail;
     tail.kind = RequestKind::Tail;
-    const std::string line = request_to_json(tail) + "\n";
-    ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    send_bytes(connection, request_to_json(tail) + "\n");
     std::string in;
-    char buffer[4096];
     // The reply line comes first; then the console (UTF-8) with one line end per line.
     ASSERT_TRUE(test::wait_until([&] {
         s.feed.append_console_text("[12:00] <alice> caf\xC3\xA9\r\n");
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) return false;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
+        in += read_until(connection, "caf\xC3\xA9\n", 50).text;
         return in.find("caf\xC3\xA9\n") != std::string::npos;
     })) << in;
     EXPECT_EQ(in.rfind("{\"err\":\"\",\"out\":\"\",\"status\":0}\n", 0), 0u) << in;
     EXPECT_NE(s.console.console().find("<alice> caf\xC3\xA9"), std::string::npos);  // the window got it too
-    ::close(fd);
+    local_socket::close(connection);
+}
+
+// Nothing answers where no bridge listens: the command then edits the file.
+TEST(ControlClient, NoBridgeIsNoConnection) {
+    test::TempFolder folder;
+    std::string problem;
+    EXPECT_EQ(connect_to_bridge(folder.file(kControlSocketName), problem), -1);
+    EXPECT_NE(problem, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/socket_errors.h"
 #include "support/live_bridge.h"
@@ -43,6 +44,35 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
             EXPECT_EQ(reply.status, 0) << reply.err;
             for (const std::string& status : expected) EXPECT_NE(reply.out.find(status), std::string::npos) << reply.out;
         }
+    }
+}
+
+// The tables line up on a terminal: a column is as wide as its widest entry in
+// characters, so a non-ASCII alias (stored in Windows-1252, shown in UTF-8)
+// moves nothing after it.
+TEST(RequestHandler, TablesLineUpWithNonAsciiTexts) {
+    Handled h;
+    h.live.add_aliased_hub("one.example:411", 0, "Z\xFCrich");    // Zürich
+    h.live.add_aliased_hub("two.example:411", 0, "Caf\xE9\x80");  // Café€
+    h.live.add_aliased_hub("three.example:411", 0, "Main");
+    const auto characters_before = [](const std::string& line, std::size_t at) {
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < at; ++k) count += (static_cast<unsigned char>(line[k]) & 0xC0) != 0x80;
+        return count;
+    };
+    for (const RequestKind kind : {RequestKind::Status, RequestKind::HubsList}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Reply reply = h.answer(kind);
+        ASSERT_EQ(reply.status, 0) << reply.err;
+        std::vector<std::size_t> columns;
+        std::size_t start = reply.out.find("ALIAS");
+        for (std::size_t end = reply.out.find('\n', start); end != std::string::npos;
+             start = end + 1, end = reply.out.find('\n', start)) {
+            const std::string line = reply.out.substr(start, end - start);
+            columns.push_back(characters_before(line, line.find_first_not_of(' ', line.find("  "))));
+        }
+        ASSERT_EQ(columns.size(), 4u) << reply.out;
+        for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << reply.out;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,18 @@ TEST_F(AdcBridge, ABurstMergesIntoOneMessageUnderTheFloodLimit) {
     EXPECT_EQ(chat[1], "BMSG BAAA " + prefix + "<alice>\\stwo\\n\t" + prefix + "<bob>\\sthree\n");
 }
 
+// The counts of the console's flood-limit notices for the hub named AD, in order.
+std::vector<unsigned> flood_notices_for_ad(const std::string& console) {
+    static const std::regex notice(R"((\d+) lines? not relayed to AD: flood limit)");
+    std::vector<unsigned> counts;
+    for (auto it = std::sregex_iterator(console.begin(), console.end(), notice); it != std::sregex_iterator(); ++it) {
+        counts.push_back(static_cast<unsigned>(std::stoul((*it)[1].str())));
+    }
+    return counts;
+}
+
+unsigned sum(const std::vector<unsigned>& counts) { return std::accumulate(counts.begin(), counts.end(), 0u); }
+
 // Lines that the waiting command cannot take are dropped, as the limits say,
 // and the console tells so once per flood interval.
 TEST_F(AdcBridge, LinesLostToTheFloodLimitAreToldOnTheConsole) {
@@ -160,19 +174,23 @@ TEST_F(AdcBridge, LinesLostToTheFloodLimitAreToldOnTheConsole) {
     nmdc.broadcast("<alice> one|");
     ASSERT_TRUE(adc.wait_for_received(0, "one\n"));
     nmdc.broadcast("<alice> two|<alice> three|<alice> four|<alice> five|");
-    const std::string notice = "2 lines not relayed to AD: flood limit";
-    ASSERT_TRUE(test::wait_until([&] { return live_.window.console().find(notice) != std::string::npos; }))
+    // The two lost lines are told in one notice, or in two when the ADC hub's worker
+    // looked between the losses (the NMDC hub's worker relays them on its own thread).
+    ASSERT_TRUE(test::wait_until([&] { return sum(flood_notices_for_ad(live_.window.console())) == 2; }))
         << live_.window.console();
     EXPECT_EQ(adc_hub.lines_lost[static_cast<std::size_t>(LossReason::FloodLimit)].load(), 2u);
     EXPECT_EQ(adc_hub.lines_dropped.load(), 2u);
+    const std::size_t notices = flood_notices_for_ad(live_.window.console()).size();
     // Within the same interval a further loss waits for the next notice.
     nmdc.broadcast("<alice> six|");
     ASSERT_TRUE(test::wait_until([&] { return adc_hub.lines_dropped.load() == 3u; }));
-    const std::string console = live_.window.console();
-    EXPECT_EQ(console.find("not relayed"), console.rfind("not relayed")) << console;
+    EXPECT_EQ(flood_notices_for_ad(live_.window.console()).size(), notices) << live_.window.console();
     ASSERT_TRUE(adc.wait_for_received(0, "three\n", std::chrono::seconds(5)));
     EXPECT_TRUE(test::wait_until(
-        [&] { return live_.window.console().find("1 line not relayed to AD: flood limit") != std::string::npos; },
+        [&] {
+            const std::vector<unsigned> told = flood_notices_for_ad(live_.window.console());
+            return told.size() == notices + 1 && told.back() == 1;
+        },
         std::chrono::seconds(5)))
         << live_.window.console();
 }

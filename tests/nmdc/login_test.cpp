@@ -304,14 +304,39 @@ TEST(Login, HelloWithShowEverythingNeitherShowsNorLogsConnected) {
     EXPECT_FALSE(std::filesystem::exists(b.t_.folder.path() / "2012-03-09"));
 }
 
-TEST(Login, RejectedNickAndRedirectDropTheConnection) {
-    for (const char* command : {"$ValidateDenide bot|", "$ForceMove other.hub:411|"}) {
-        SCOPED_TRACE(command);
+// A redirect says nothing here: the worker says where it goes.
+TEST(Login, ARedirectDropsTheConnection) {
+    LoginBench b;
+    b.feed({"$ForceMove other.hub:411|"});
+    EXPECT_EQ(b.hub_.command.load(), WorkerCommand::Drop);
+    EXPECT_EQ(test::queued(b.hub_), "");
+    EXPECT_TRUE(b.t_.window.calls().empty());
+}
+
+// A refused nick drops the connection and says which nick, in the console's
+// UTF-8 from the hub's encoding: the hub names no reason, and the user must act.
+TEST(Login, ARefusedNickDropsTheConnectionAndSaysSo) {
+    const struct {
+        HubEncoding encoding;
+        std::string nick;  // as the hub's encoding writes it
+        std::string shown;
+    } cases[] = {
+        {HubEncoding::Windows1252, "Bj\xF8rn", "Bj\xC3\xB8rn"},
+        {HubEncoding::Utf8, "Bj\xC3\xB8rn", "Bj\xC3\xB8rn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
         LoginBench b;
-        b.feed({command});
+        set_hub_encoding(b.hub_.settings, c.encoding);
+        b.hub_.current_nick.assign(c.nick);
+        b.feed({"$ValidateDenide " + c.nick + "|"});
         EXPECT_EQ(b.hub_.command.load(), WorkerCommand::Drop);
         EXPECT_EQ(test::queued(b.hub_), "");
-        EXPECT_TRUE(b.t_.window.calls().empty());
+        const std::vector<std::string> lines = b.t_.window.texts(RecordingWindow::Kind::ConsoleText);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].ends_with("The hub refused the nick " + c.shown +
+                                       ": it is in use or not allowed there\r\n"))
+            << lines[0];
     }
 }
 

@@ -322,6 +322,10 @@ TEST(ChatIntake, LearnsOnlyUntilTheFirstLineAfterTheLogin) {
     EXPECT_EQ(queued(bench.b), "<botB> hi|");
 }
 
+const std::string kEchoLoopShown =
+    "Multiple instances detected: this hub is reached through another hub record too, so this record is now "
+    "unchecked and disconnected\r\n";
+
 // Hub records A and B lead to the same hub: what the bot relays into B comes
 // back on A from "botB", one bracket pair deeper each round.
 TEST(ChatIntake, EchoLoopDisablesOneRecord) {
@@ -354,6 +358,8 @@ TEST(ChatIntake, EchoLoopDisablesOneRecord) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().kind, RecordingWindow::Kind::UncheckHubItem);
     EXPECT_EQ(calls.back().hub, &bench.a);
+    // Without a hub list to look at (headless, tail), the console says why the record went quiet.
+    EXPECT_NE(bench.t.window.console().find(kEchoLoopShown), std::string::npos) << bench.t.window.console();
 }
 
 TEST(ChatIntake, PrivateMessages) {

@@ -1,0 +1,134 @@
+// The control channel as a Windows named pipe: one name per folder however the
+// folder is spelt, a security that lets only this user in, and a name that
+// another program took first refused rather than shared.
+
+#include <winsock2.h>
+#include <windows.h>
+#include <aclapi.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "control/control_server.h"
+#include "platform/local_socket.h"
+#include "platform/local_socket_windows.h"
+#include "support/temp_folder.h"
+
+namespace hw {
+namespace {
+
+namespace local_socket = platform::local_socket;
+
+std::wstring pipe_of(const std::string& path) {
+    std::string problem;
+    const std::wstring name = local_socket::pipe_name(path, problem);
+    EXPECT_NE(name, L"") << problem;
+    return name;
+}
+
+TEST(ControlPipe, OneNamePerFolderHoweverSpelt) {
+    test::TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "Other");
+    const std::string path = folder.file(kControlSocketName);
+    const std::wstring name = pipe_of(path);
+    EXPECT_EQ(name.rfind(L"\\\\.\\pipe\\hubweaver-", 0), 0u);
+    EXPECT_EQ(name.size(), std::wstring(L"\\\\.\\pipe\\hubweaver-").size() + 64);
+
+    std::string upper = folder.path().string();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string backslashed = path;
+    for (char& c : backslashed)
+        if (c == '/') c = '\\';
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::wstring relative = pipe_of(kControlSocketName);
+    std::filesystem::current_path(before);
+
+    const struct {
+        std::string path;
+        bool same;
+    } cases[] = {
+        {backslashed, true},
+        {upper + "\\" + kControlSocketName, true},
+        {(folder.path() / "Other" / ".." / kControlSocketName).string(), true},
+        {(folder.path() / "Other" / kControlSocketName).string(), false},
+        {folder.file("Other.sock"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pipe_of(c.path) == name, c.same) << c.path;
+    EXPECT_EQ(relative, name);
+
+    std::string problem;
+    EXPECT_EQ(local_socket::pipe_name(folder.file("missing/Hubweaver.sock"), problem), L"");
+    EXPECT_NE(problem.find("missing"), std::string::npos) << problem;
+}
+
+// Read back as the system keeps it: one entry, this user's, and nothing inherited.
+TEST(ControlPipe, OnlyThisUserMayOpenIt) {
+    test::TempFolder folder;
+    const std::string path = folder.file(kControlSocketName);
+    local_socket::Made made;
+    std::string problem;
+    const int listener = local_socket::listen_at(path, 8, made, problem);
+    ASSERT_GE(listener, 0) << problem;
+    const HANDLE client = ::CreateFileW(pipe_of(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << ::GetLastError();
+
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(client, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                nullptr, &security),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(security, &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->AceCount, 1);
+    void* entry = nullptr;
+    ASSERT_TRUE(::GetAce(list, 0, &entry));
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+
+    HANDLE token = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    ::CloseHandle(token);
+    const PSID own = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), own));
+
+    ::LocalFree(security);
+    ::CloseHandle(client);
+    local_socket::close(listener);
+}
+
+// A program that took the name first is found out: the bridge does not share
+// it. Nor can a second bridge on the folder; once the first is gone the name is free.
+TEST(ControlPipe, ANameTakenFirstIsRefused) {
+    test::TempFolder folder;
+    const std::string path = folder.file(kControlSocketName);
+    const HANDLE squatter = ::CreateNamedPipeW(pipe_of(path).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                               PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    local_socket::Made made;
+    std::string problem;
+    EXPECT_EQ(local_socket::listen_at(path, 8, made, problem), -1);
+    EXPECT_NE(problem.find("another program already has the control pipe"), std::string::npos) << problem;
+    ::CloseHandle(squatter);
+
+    const int first = local_socket::listen_at(path, 8, made, problem);
+    ASSERT_GE(first, 0) << problem;
+    EXPECT_EQ(local_socket::listen_at(path, 8, made, problem), -1);
+    local_socket::close(first);
+    const int again = local_socket::listen_at(path, 8, made, problem);
+    EXPECT_GE(again, 0) << problem;
+    local_socket::close(again);
+}
+
+}  // namespace
+}  // namespace hw
