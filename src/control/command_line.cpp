@@ -13,10 +13,11 @@ namespace {
 constexpr char kDescription[] = "Joins the main chats of several Direct Connect hubs.";
 constexpr char kFooter[] =
     "With no command, runs the bridge: the window, or with --headless none (every\n"
-    "checked hub is connected, the chat goes to standard output, and SIGINT or\n"
-    "SIGTERM saves the settings and stops). A command goes to the bridge running on\n"
-    "the folder and takes effect at once; with none running it edits the settings\n"
-    "file (status, say, raw, tail, hubs connect and hubs disconnect need a bridge).";
+    "checked hub is connected, the chat goes to standard output, and SIGINT,\n"
+    "SIGTERM or 'hubweaver stop' saves the settings and stops). A command goes to\n"
+    "the bridge running on the folder and takes effect at once; with none running\n"
+    "it edits the settings file (status, say, raw, tail, stop, hubs connect and\n"
+    "hubs disconnect need a bridge).";
 
 // A pair of flags that set or clear one hub flag bit.
 struct FlagPair {

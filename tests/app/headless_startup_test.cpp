@@ -51,15 +51,24 @@ TEST(Executable, HeadlessSavesTheDefaultsOnSigterm) {
     EXPECT_EQ(saved, std::string(expected.begin(), expected.end()));
 }
 
-TEST(Executable, WindowLeftBySigtermSavesTheSettings) {
-    test::TempFolder folder;
-    const std::string output = folder.file("output.txt");
+// The window is left as "E&xit" leaves it on SIGTERM and on `stop` (the same stop request).
+TEST(Executable, WindowLeftBySigtermOrStopSavesTheSettings) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const pid_t pid = spawn({"--dir", folder.path().string()}, output);
-    ASSERT_GT(pid, 0);
-    stop(pid);
-    EXPECT_EQ(wait_status(pid), 0) << test::read_file_bytes(output);
-    EXPECT_EQ(test::read_file_bytes(folder.file("Hubweaver.dat")).size(), 17691u);
+    for (const bool by_command : {false, true}) {
+        test::TempFolder folder;
+        const std::string output = folder.file("output.txt");
+        const pid_t pid = spawn({"--dir", folder.path().string()}, output);
+        ASSERT_GT(pid, 0);
+        if (by_command) {
+            ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(folder.file("Hubweaver.sock")); }));
+            const test::CommandResult stopped = test::run({"--dir", folder.path().string(), "stop"});
+            EXPECT_EQ(stopped.status, 0) << stopped.err;
+        } else {
+            stop(pid);
+        }
+        EXPECT_EQ(wait_status(pid), 0) << by_command << test::read_file_bytes(output);
+        EXPECT_EQ(test::read_file_bytes(folder.file("Hubweaver.dat")).size(), 17691u) << by_command;
+    }
 }
 
 // Two hubs, both checked: A is read from, B is written to.

@@ -213,13 +213,66 @@ TEST(UnderWine, TlsKeyPrintShownPinnedAndRefusedWhenWrong) {
     EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
 }
 
+// Runs a command of the Windows program on the folder to its end; its output goes to `output`.
+int run_command(const test::TempFolder& folder, std::vector<std::string> arguments, const std::string& output) {
+    arguments.insert(arguments.begin(), {HUBWEAVER_WINDOWS_PROGRAM, "--dir", windows_path(folder)});
+    return test::wait_status(test::spawn_with_output("/usr/bin/wine", arguments, output));
+}
+
+// The commands reach the running bridge over its control pipe and act at once;
+// `stop` ends it as Ctrl+C does, saving the settings, and a follower is told.
+TEST(UnderWine, CommandsReachTheRunningBridgeAndStopIt) {
+    test::ScriptedHub hub_a(test::login_script("A"));
+    test::ScriptedHub hub_b(test::login_script("B"));
+    test::TempFolder folder;
+    write_settings(folder, {{hub_a.address(), "HubA"}});
+    const std::string output = folder.file("output.txt");
+    const pid_t pid = start_bridge(folder, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+
+    const std::string answer = folder.file("answer.txt");
+    EXPECT_TRUE(test::wait_until([&] {
+        return run_command(folder, {"status"}, answer) == 0 &&
+               test::read_file_bytes(answer).find("logged in to 1 of 1 hubs") != std::string::npos;
+    }, 30s)) << test::read_file_bytes(answer);
+    EXPECT_EQ(run_command(folder, {"hubs", "add", hub_b.address(), "--alias", "HubB", "--nick", "bot", "--no-get"},
+                          answer),
+              0)
+        << test::read_file_bytes(answer);
+    EXPECT_EQ(test::read_file_bytes(answer).find("no bridge runs"), std::string::npos) << test::read_file_bytes(answer);
+    ASSERT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+
+    const std::string followed = folder.file("tail.txt");
+    const pid_t tail = test::spawn_with_output("/usr/bin/wine", {HUBWEAVER_WINDOWS_PROGRAM, "--dir", windows_path(folder), "tail"},
+                                               followed);
+    EXPECT_TRUE(test::wait_until([&] {
+        hub_a.broadcast("<alice> caf\xE9|");
+        // In UTF-8; the line end is the system's.
+        return test::read_file_bytes(followed).find("<alice> caf\xC3\xA9\r\n") != std::string::npos;
+    }, 60s)) << test::read_file_bytes(followed);
+    EXPECT_TRUE(hub_b.wait_for_received(0, "<alice> caf\xE9|")) << hub_b.received(0);
+
+    // Only the save at the end can bring the file back.
+    ASSERT_TRUE(std::filesystem::remove(folder.file("Hubweaver.dat")));
+    EXPECT_EQ(run_command(folder, {"stop"}, answer), 0) << test::read_file_bytes(answer);
+    EXPECT_EQ(test::wait_status(pid), 0) << test::read_file_bytes(output);
+    EXPECT_EQ(test::wait_status(tail), 0) << test::read_file_bytes(followed);
+    EXPECT_NE(test::read_file_bytes(followed).find("the bridge ended"), std::string::npos);
+    GlobalState saved;
+    ASSERT_TRUE(load_settings(saved, folder.file("Hubweaver.dat")));
+    ASSERT_EQ(saved.hubs.count(), 2u);
+    EXPECT_EQ(saved.hubs.at(1)->settings.alias.str(), "HubB");
+
+    EXPECT_EQ(run_command(folder, {"stop"}, answer), 1);
+    EXPECT_NE(test::read_file_bytes(answer).find("no bridge runs on this folder"), std::string::npos)
+        << test::read_file_bytes(answer);
+}
+
 TEST(UnderWine, CommandsEditTheSettingsWithoutABridge) {
     test::TempFolder folder;
     const std::string output = folder.file("output.txt");
-    const auto command = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {HUBWEAVER_WINDOWS_PROGRAM, "--dir", windows_path(folder)});
-        return test::wait_status(test::spawn_with_output("/usr/bin/wine", arguments, output));
-    };
+    const auto command = [&](const std::vector<std::string>& arguments) { return run_command(folder, arguments, output); };
     EXPECT_EQ(command({"hubs", "add", "127.0.0.1:4111", "--alias", "Gr\xC3\xBC\xC3\x9F" "e"}), 0)
         << test::read_file_bytes(output);
     EXPECT_EQ(command({"hubs", "list"}), 0);
