@@ -80,6 +80,14 @@ std::string new_hub_alias(const GlobalState& state, std::string_view address);
 std::string hub_count_problem(const GlobalState& state);
 // Why a list of `count` hubs cannot replace the list (empty when it can).
 std::string hub_count_problem(std::size_t count);
+// Why "Add / &Update" cannot store these editor contents under `address`: each
+// problem found (none: it can). A hub found by its address keeps its address,
+// so only a new hub's address and names, and the room for it, are checked; the
+// nick always is.
+std::vector<std::string> store_hub_problems(const GlobalState& state, std::string_view address,
+                                            const HubEditorFields& fields);
+// Why the hub cannot be renamed to `alias`: each problem found (none: it can).
+std::vector<std::string> rename_hub_problems(const GlobalState& state, const Hub& hub, std::string_view alias);
 
 struct StoredHub {
     Hub* hub = nullptr;  // null: an empty address, a full list, or no memory for a new record
