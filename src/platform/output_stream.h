@@ -1,6 +1,7 @@
 #pragma once
-// Writing the program's standard output and standard error (named by 1 and 2):
-// what kind of output each is, and the writes the output queue makes on it.
+// Writing the program's standard output and standard error (named by 1 and 2),
+// or another descriptor of the C runtime: what kind of output each is, and the
+// writes the output queue makes on it.
 
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "platform/output_stream.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <climits>
@@ -9,7 +10,8 @@
 namespace hw::platform::output_stream {
 namespace {
 
-HANDLE handle_of(int descriptor) { return ::GetStdHandle(descriptor == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE); }
+// The C runtime's descriptors 1 and 2 hold the standard handles; any other names a file it opened.
+HANDLE handle_of(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
 
 // The length of `bytes` without a UTF-8 sequence cut at its end.
 std::size_t whole_characters(std::string_view bytes) {

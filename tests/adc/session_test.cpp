@@ -8,7 +8,7 @@
 
 #include "adc/base32.h"
 #include "adc/chat_command.h"
-#include "support/adc_test_client.h"
+#include "support/describe_event.h"
 
 namespace hw::adc {
 namespace {

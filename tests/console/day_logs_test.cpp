@@ -222,18 +222,23 @@ TEST_F(DayLogsTest, AHubWhoseWorkerNeverStartedHasNoLogOfItsOwn) {
               1);
 }
 
-TEST_F(DayLogsTest, AFileThatCannotBeOpenedIsSkippedAndTheOtherIsWritten) {
-    t.logs.build_log_path(hub);
-    set_options(option::kSaveGlobalLog, true);
-    fs::create_directories(t.folder.path() / "2012-03-09" / "hubweaver.log");  // not a file
-    t.logs.log_write(hub, "x");
-    EXPECT_EQ(read("2012-03-09/host_411.log"), std::string(kStamp) + "x");
-
-    fs::remove(t.folder.path() / "2012-03-09" / "hubweaver.log");
-    fs::remove(t.folder.path() / "2012-03-09" / "host_411.log");
-    fs::create_directories(t.folder.path() / "2012-03-09" / "host_411.log");
-    t.logs.log_write(hub, "y");
-    EXPECT_EQ(read("2012-03-09/hubweaver.log"), std::string(kStamp) + "[A]: y");
+TEST(DayLogs, AFileThatCannotBeOpenedIsSkippedAndTheOtherIsWritten) {
+    struct Case {
+        const char* blocked;  // a folder in place of this log
+        const char* written;
+        std::string entry;
+    };
+    const Case cases[] = {{"hubweaver.log", "host_411.log", std::string(kStamp) + "x"},
+                          {"host_411.log", "hubweaver.log", std::string(kStamp) + "[A]: x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        test::TestBridge fresh;
+        Hub& one = add_logging_hub(fresh, "host:411", option::kSaveGlobalLog);
+        const fs::path day = fresh.folder.path() / "2012-03-09";
+        fs::create_directories(day / c.blocked);
+        fresh.logs.log_write(one, "x");
+        EXPECT_EQ(test::read_file_bytes((day / c.written).string()), c.entry);
+    }
 }
 
 // Whoever can write the folder may plant a link in place of the day's folder or
@@ -270,45 +275,48 @@ TEST_F(DayLogsTest, AMissingLogsFolderLosesTheEntryQuietly) {
 // behind the logs' back. Entries still go to the open file until the next
 // refresh of the date texts (once a second); the first entry after it goes to
 // the file now at the path.
-TEST_F(DayLogsTest, AFileRemovedOrRenamedWhileOpenIsCreatedAgainAfterTheNextRefresh) {
-    struct Case {
-        const char* name;
-        void (*rotate)(const fs::path& file);
-        const char* kept_aside;     // where the first entry ends up, beside the file
-        const char* already_there;  // what the file at the path held before the second entry
-    };
-    const std::vector<Case> cases = {
-        {"removed", [](const fs::path& file) { fs::remove(file); }, nullptr, ""},
-        {"renamed", [](const fs::path& file) { fs::rename(file, fs::path(file) += ".1"); }, ".1", ""},
-        {"replaced by another file",
-         [](const fs::path& file) {
-             fs::rename(file, fs::path(file) += ".old");
-             std::ofstream(file) << "new file";
-         },
-         ".old", "new file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::TestBridge fresh;
-        Hub& one = add_logging_hub(fresh, "host:411", option::kSaveGlobalLog);
-        const fs::path day = fresh.folder.path() / "2012-03-09";
+struct RotationCase {
+    const char* name;
+    void (*rotate)(const fs::path& file);
+    const char* kept_aside;     // where the first entry ends up, beside the file
+    const char* already_there;  // what the file at the path held before the second entry
+};
 
-        fresh.logs.log_write(one, "first");
-        for (const char* name : {"hubweaver.log", "host_411.log"}) c.rotate(day / name);
-        fresh.logs.log_write(one, "second");
-        fresh.logs.refresh_date_strings(fresh.clock.local_time());
-        fresh.logs.log_write(one, "third");
+class FileEndedWhileOpen : public ::testing::TestWithParam<RotationCase> {};
 
-        EXPECT_EQ(test::read_file_bytes((day / "host_411.log").string()),
-                  c.already_there + std::string(kStamp) + "third");
-        EXPECT_EQ(test::read_file_bytes((day / "hubweaver.log").string()),
-                  c.already_there + std::string(kStamp) + "[A]: third");
-        if (c.kept_aside != nullptr) {
-            EXPECT_EQ(test::read_file_bytes((fs::path(day / "host_411.log") += c.kept_aside).string()),
-                      std::string(kStamp) + "first" + kStamp + "second");
-        }
+TEST_P(FileEndedWhileOpen, IsCreatedAgainAfterTheNextRefresh) {
+    const RotationCase& c = GetParam();
+    test::TestBridge fresh;
+    Hub& one = add_logging_hub(fresh, "host:411", option::kSaveGlobalLog);
+    const fs::path day = fresh.folder.path() / "2012-03-09";
+
+    fresh.logs.log_write(one, "first");
+    for (const char* name : {"hubweaver.log", "host_411.log"}) c.rotate(day / name);
+    fresh.logs.log_write(one, "second");
+    fresh.logs.refresh_date_strings(fresh.clock.local_time());
+    fresh.logs.log_write(one, "third");
+
+    EXPECT_EQ(test::read_file_bytes((day / "host_411.log").string()), c.already_there + std::string(kStamp) + "third");
+    EXPECT_EQ(test::read_file_bytes((day / "hubweaver.log").string()),
+              c.already_there + std::string(kStamp) + "[A]: third");
+    if (c.kept_aside != nullptr) {
+        EXPECT_EQ(test::read_file_bytes((fs::path(day / "host_411.log") += c.kept_aside).string()),
+                  std::string(kStamp) + "first" + kStamp + "second");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DayLogs, FileEndedWhileOpen,
+    ::testing::Values(RotationCase{"removed", [](const fs::path& file) { fs::remove(file); }, nullptr, ""},
+                      RotationCase{"renamed", [](const fs::path& file) { fs::rename(file, fs::path(file) += ".1"); },
+                                   ".1", ""},
+                      RotationCase{"replaced",
+                                   [](const fs::path& file) {
+                                       fs::rename(file, fs::path(file) += ".old");
+                                       std::ofstream(file) << "new file";
+                                   },
+                                   ".old", "new file"}),
+    [](const ::testing::TestParamInfo<RotationCase>& named) { return std::string(named.param.name); });
 
 // A write that fails (here: the file is a link to /dev/full) closes the file;
 // the next entry opens the path again and reaches the file now there.

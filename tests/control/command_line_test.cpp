@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/records.h"
 
 namespace hw {
@@ -122,8 +124,7 @@ TEST(CommandLine, ImportFileIsNamedFromWhereTheCommandStarted) {
     const CommandLine line = parse_command_line({"import", "hubs.toml"});
     ASSERT_EQ(line.action, CommandLine::Action::RunCommand);
     EXPECT_EQ(line.request.kind, RequestKind::Import);
-    EXPECT_EQ(line.import_path.front(), '/');
-    EXPECT_NE(line.import_path.find("hubs.toml"), std::string::npos);
+    EXPECT_EQ(std::filesystem::path(line.import_path), std::filesystem::current_path() / "hubs.toml");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/adc_test_client.h"
+#include "support/describe_event.h"
 
 namespace hw::irc {
 namespace {

@@ -14,11 +14,9 @@
 
 #include "adc/session.h"
 #include "protocol/hub_events.h"
+#include "support/describe_event.h"
 
 namespace hw::test {
-
-// One event as a line of text, for readable comparisons: "chat <Hub-Security> [bot] hi".
-std::string describe(const HubEvent& event);
 
 class AdcTestClient {
 public:

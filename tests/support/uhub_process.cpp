@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "support/child_process.h"
+#include "support/tls_front_end.h"
 #include "support/wait_until.h"
 
 namespace hw::test {
@@ -73,14 +74,9 @@ UhubProcess::UhubProcess(std::string hub_name, const std::vector<UhubAccount>& a
         "\nfile_plugins=" + folder_.file("plugins.conf") + "\n";
     if (transport == Transport::Tls) {
         // A self-signed certificate for this run only.
-        const pid_t openssl = spawn_with_output(
-            "/usr/bin/openssl",
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-days", "1",
-             "-keyout", folder_.file("key.pem"), "-out", folder_.file("cert.pem")},
-            folder_.file("openssl.log"));
-        if (openssl < 0 || wait_status(openssl) != 0) throw std::runtime_error("uhub: no test certificate");
-        config += "tls_enable=yes\ntls_require=yes\ntls_certificate=" + folder_.file("cert.pem") +
-                  "\ntls_private_key=" + folder_.file("key.pem") + "\n";
+        certificate_ = std::make_unique<TestCertificate>();
+        config += "tls_enable=yes\ntls_require=yes\ntls_certificate=" + certificate_->certificate_file() +
+                  "\ntls_private_key=" + certificate_->key_file() + "\n";
     }
     write_file_bytes(folder_.file("uhub.conf"), config);
     pid_ = spawn_with_output(kExecutable, {"-c", folder_.file("uhub.conf"), "-v"}, folder_.file("uhub.log"));
@@ -103,6 +99,10 @@ bool wait_until_accepting(std::uint16_t port) {
 std::string UhubProcess::log() const {
     std::ifstream in(folder_.file("uhub.log"));
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string UhubProcess::key_print() const {
+    return certificate_ ? certificate_->key_print() : std::string();
 }
 
 }  // namespace hw::test

@@ -8,12 +8,15 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
 
 namespace hw::test {
+
+class TestCertificate;
 
 // A port the system has free now, above 1024.
 std::uint16_t free_port();
@@ -44,9 +47,12 @@ public:
     bool wait_until_listening() const;
     // What the hub wrote to its log so far.
     std::string log() const;
+    // The key print of its certificate ("SHA256/..."); empty without TLS.
+    std::string key_print() const;
 
 private:
     TempFolder folder_;
+    std::unique_ptr<TestCertificate> certificate_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
 };

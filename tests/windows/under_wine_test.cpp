@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
+#include "support/tls_forwarder.h"
 #include "support/tls_front_end.h"
 #include "support/uhub_process.h"
 #include "support/wait_until.h"
@@ -67,6 +68,18 @@ pid_t start_bridge(const test::TempFolder& folder, const std::string& output) {
                                    output);
 }
 
+// Waits until the bridge's output holds `text`.
+bool shows(const std::string& output, const std::string& text, std::chrono::seconds timeout = 60s) {
+    return test::wait_until([&] { return test::read_file_bytes(output).find(text) != std::string::npos; }, timeout);
+}
+
+adc::LoginSettings adc_user(std::string nick, std::string password) {
+    adc::LoginSettings settings;
+    settings.nick = std::move(nick);
+    settings.password = std::move(password);
+    return settings;
+}
+
 // Ctrl+C, as a user stops the bridge in its console (Wine delivers a SIGINT as Ctrl+C).
 int press_ctrl_c(pid_t pid) {
     ::kill(pid, SIGINT);
@@ -114,19 +127,63 @@ TEST(UnderWine, BridgesAnAdcHubAndRefusesASecondBridge) {
     const pid_t pid = start_bridge(folder, output);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(nmdc_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
-    adc::LoginSettings alice_login;
-    alice_login.nick = "alice";
-    alice_login.password = "pw";
-    test::AdcTestClient alice(uhub.port(), alice_login);
-    ASSERT_TRUE(alice.wait_for_event("bot", 60s));
-    EXPECT_TRUE(test::wait_until([&] { return alice.say("h\xC3\xA4lsningar"); }));
-    EXPECT_TRUE(nmdc_hub.wait_for_received(0, ": <alice> h\xE4lsningar|", 30s)) << nmdc_hub.received(0);
+    ASSERT_TRUE(shows(output, "Connected, operator")) << test::read_file_bytes(output) << uhub.log();
+    test::AdcTestClient alice(uhub.port(), adc_user("alice", "pw"));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user", 30s)) << uhub.log();
+    ASSERT_TRUE(alice.say("h\xC3\xA4lsningar"));
+    EXPECT_TRUE(nmdc_hub.wait_for_received(0, "<bot> " + prefix_of(folder, 0) + ": <alice> h\xE4lsningar|", 30s))
+        << nmdc_hub.received(0);
 
     const std::string second_output = folder.file("second.txt");
     const pid_t second = start_bridge(folder, second_output);
     EXPECT_EQ(test::wait_status(second), 1);
     EXPECT_NE(test::read_file_bytes(second_output).find("another Hubweaver runs on the folder"), std::string::npos)
         << test::read_file_bytes(second_output);
+
+    EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
+}
+
+// Both hubs over TLS through Schannel: a real uhub (adcs://) and an NMDC hub
+// behind a TLS front, each pinned by its key print, and the uhub once more
+// under a wrong pin, which is refused before any byte of the login.
+TEST(UnderWine, RelaysBetweenAnAdcsHubAndAnNmdcsHubWithPinnedKeyPrints) {
+    if (!test::UhubProcess::installed()) GTEST_SKIP() << "uhub is not installed (scripts/install-deps installs it)";
+    test::UhubProcess uhub("Loopback Hub", {{"op", "bot", "secret"}, {"user", "alice", "pw"}},
+                           test::UhubProcess::Transport::Tls);
+    ASSERT_TRUE(uhub.wait_until_listening()) << uhub.log();
+    const test::TestCertificate certificate;
+    test::ScriptedHub nmdc_hub(test::login_script("N"));
+    test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port());
+    const std::string adcs = "adcs://127.0.0.1:" + std::to_string(uhub.port()) + "/?kp=";
+    test::TempFolder folder;
+    write_settings(folder, {{adcs + uhub.key_print(), "Adc", HubEncoding::Utf8, "secret"},
+                            {nmdc_front.address("/?kp=" + certificate.key_print()), "Nmdc"},
+                            {adcs + "SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "Wrong",
+                             HubEncoding::Utf8, "secret"}});
+    const std::string output = folder.file("output.txt");
+    const pid_t pid = start_bridge(folder, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(nmdc_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
+    EXPECT_TRUE(shows(output, "Adc: Connected over TLS, key print " + uhub.key_print() + ", as the address pins it"))
+        << test::read_file_bytes(output);
+    ASSERT_TRUE(shows(output, "Connected, operator")) << test::read_file_bytes(output) << uhub.log();
+    EXPECT_TRUE(shows(output, "The hub's TLS key print is " + uhub.key_print() + ", not the one its address pins"))
+        << test::read_file_bytes(output);
+
+    test::TempFolder forwarder_folder;
+    test::TlsForwarder forwarder(forwarder_folder, uhub.port());
+    ASSERT_TRUE(forwarder.started()) << test::read_file_bytes(forwarder_folder.file("socat.log"));
+    test::AdcTestClient alice(forwarder.port(), adc_user("alice", "pw"));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user", 30s)) << uhub.log();
+
+    ASSERT_TRUE(alice.say("h\xC3\xA4lsningar \xE2\x82\xAC | $"));
+    EXPECT_TRUE(nmdc_hub.wait_for_received(
+        0, "<bot> " + prefix_of(folder, 0) + ": <alice> h\xE4lsningar \x80 &#124; &#36;|", 30s))
+        << nmdc_hub.received(0);
+    nmdc_hub.broadcast("<carol> Gr\xFC\xDF" "e &amp; caf\xE9|");
+    EXPECT_TRUE(alice.wait_for_event("chat <bot> " + prefix_of(folder, 1) + ": <carol> Gr\xC3\xBC\xC3\x9F" "e & caf\xC3\xA9",
+                                     30s))
+        << test::read_file_bytes(output);
 
     EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
 }
