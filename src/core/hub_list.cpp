@@ -7,8 +7,8 @@
 namespace hw {
 
 namespace {
-// How often reclaim() lets other threads run while it waits for a moment without a walk.
-constexpr int kMostWalkWaits = 1000;
+// How often reclaim() lets other threads run while it waits for the walks running to end.
+constexpr int kMostWalkWaits = 100;
 }  // namespace
 
 Hub* HubList::create() {
@@ -80,9 +80,14 @@ void HubList::retire(Hub& hub) {
 std::size_t HubList::reclaim() {
     std::lock_guard guard(records_lock_);
     if (retired_.empty()) return 0;
-    for (int wait = 0; walks_.load() != 0; ++wait) {
-        if (wait == kMostWalkWaits) return retired_.size();  // the next reclaim tries again
-        std::this_thread::yield();
+    for (int round = 0; round < 2; ++round) {
+        // Walks from now on count in the other counter; the one left behind
+        // empties as the walks running now end.
+        const std::uint32_t left_behind = walk_epoch_.fetch_add(1) & 1;
+        for (int wait = 0; walks_[left_behind].load() != 0; ++wait) {
+            if (wait == kMostWalkWaits) return retired_.size();  // the next reclaim tries again
+            std::this_thread::yield();
+        }
     }
     // Walks first, holders after: a walker that took a hold before its walk ended
     // is seen in the holders.

@@ -8,15 +8,17 @@
 // A record that leaves the list is retired, and freed by reclaim() once nothing
 // can reach it any more. Two things can: a walk that began before the record
 // left (a worker relaying into every hub), and a holder (HubHold): the hub's own
-// worker thread, or a window call queued for the window thread. The list counts
-// the walks running and each record its holders; reclaim() frees the retired
-// records without a holder at a moment when no walk runs. A walk that starts
-// after that moment reads the list as the unlinks left it, so it cannot meet a
-// retired record. Counting keeps walks free of locks at two atomic steps each,
-// where hazard pointers would cost a step per record met; walks are short and
-// workers spend most of their time waiting on their sockets, so moments without
-// a walk come often, and a reclaim that finds none waits for the next one.
+// worker thread, or a window call queued for the window thread. Each record
+// counts its holders; the list counts the walks running, in one of two counters
+// chosen by an epoch. reclaim() moves the epoch on and waits for the counter
+// left behind to empty, twice, so both counters have been seen empty after the
+// unlinks: a walk counted then has ended, and one counted later reads the list
+// as the unlinks left it. New walks count in the other counter, so the wait is
+// for the walks already running, however busy the list is. Counting keeps walks
+// free of locks at two atomic steps each, where hazard pointers would cost a
+// step per record met.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -71,29 +73,31 @@ public:
     // visit takes a HubHold.
     template <class Visit>
     void for_each(Visit&& visit) const {
-        const Walk walk(walks_);
+        const Walk walk(*this);
         for (Hub* hub = head_.load(); hub != nullptr; hub = hub->next.load()) visit(*hub);
     }
 
 private:
-    // Counts one walk while it lasts. Every access of the count and of the links
-    // is sequentially consistent: when reclaim() reads no walk after an unlink, a
-    // walk that starts later reads the links as the unlink left them.
+    // Counts one walk while it lasts, in the counter of the epoch it read. Every
+    // access of the epoch, the counters and the links is sequentially consistent.
     class Walk {
     public:
-        explicit Walk(std::atomic<std::uint32_t>& walks) : walks_(walks) { walks_.fetch_add(1); }
-        ~Walk() { walks_.fetch_sub(1); }
+        explicit Walk(const HubList& list) : count_(list.walks_[list.walk_epoch_.load() & 1]) {
+            count_.fetch_add(1);
+        }
+        ~Walk() { count_.fetch_sub(1); }
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
 
     private:
-        std::atomic<std::uint32_t>& walks_;
+        std::atomic<std::uint32_t>& count_;
     };
 
     void retire(Hub& hub);
 
     std::atomic<Hub*> head_{nullptr};
-    mutable std::atomic<std::uint32_t> walks_{0};
+    std::atomic<std::uint32_t> walk_epoch_{0};
+    mutable std::array<std::atomic<std::uint32_t>, 2> walks_{};
     mutable std::mutex records_lock_;
     std::vector<std::unique_ptr<Hub>> records_;  // linked or just created
     std::vector<std::unique_ptr<Hub>> retired_;

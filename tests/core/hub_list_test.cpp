@@ -119,7 +119,7 @@ TEST(HubList, WalkersAndHoldersNeverMeetAFreedRecordWhileHubsComeAndGo) {
     }
     std::vector<Hub*> linked;
     std::size_t most_allocated = 0;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         Hub* hub = list.create();
         ASSERT_NE(hub, nullptr);
         hub->settings.nick.assign("bot");
@@ -133,14 +133,14 @@ TEST(HubList, WalkersAndHoldersNeverMeetAFreedRecordWhileHubsComeAndGo) {
             std::reverse(linked.begin(), linked.end());
             list.relink(linked);
         }
-        if (round % 3 == 0) list.reclaim();
+        if (round % 20 == 0) list.reclaim();  // as the window's or the bridge's second comes
         most_allocated = std::max(most_allocated, list.allocated());
     }
     done = true;
     for (std::thread& worker : workers) worker.join();
     EXPECT_EQ(list.reclaim(), 0u);
     EXPECT_EQ(list.allocated(), linked.size());
-    EXPECT_LT(most_allocated, 1000u) << "records that left the list were freed as hubs came and went";
+    EXPECT_LT(most_allocated, 500u) << "records that left the list were freed as hubs came and went";
 }
 
 }  // namespace
