@@ -35,7 +35,7 @@ TEST(SystemNetwork, Resolves) {
     struct Case {
         const char* host;
         std::uint32_t address;
-        bool at_once;  // a dotted address needs no look-up
+        bool at_once;  // a dotted address needs no look-up (a name may be answered quickly too)
     };
     const Case cases[] = {
         {"10.0.0.5", 0x0A000005, true},
@@ -49,7 +49,9 @@ TEST(SystemNetwork, Resolves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         const std::shared_ptr<const LookupAnswer> answer = network.start_resolve(c.host);
-        EXPECT_EQ(answer->read().has_value(), c.at_once);
+        if (c.at_once) {
+            EXPECT_TRUE(answer->read().has_value());
+        }
         EXPECT_TRUE(test::wait_until([&] { return answer->read().has_value(); }));
         EXPECT_EQ(answer->read(), c.address);
     }
