@@ -62,21 +62,6 @@ void reply_and_close(Connection& c, const Reply& reply) {
     c.closing = true;
 }
 
-// Console text (UTF-8 already) as a terminal wants it: one "\n" per line.
-std::string tail_text(std::string_view text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '\r') {
-            if (k + 1 < text.size() && text[k + 1] == '\n') continue;
-            lines += '\n';
-        } else {
-            lines += text[k];
-        }
-    }
-    return lines;
-}
-
 }  // namespace
 
 ControlServer::~ControlServer() {
@@ -127,7 +112,7 @@ void ControlServer::serve() {
         if (polls[1].readable) {
             feed_.arrived().clear();
             std::size_t lost = 0;
-            const std::string text = tail_text(feed_.take(lost));
+            const std::string text = feed_.take(lost);
             for (const auto& c : connections)
                 if (c->following) c->follow(text, lost);
         }

@@ -33,7 +33,7 @@ public:
     void connect_all_checked();
     // Worker threads not finished yet. A worker whose hub shows no worker running
     // may still be ending: it reads its hub's mailbox once more after clearing the
-    // flag, so whoever frees hub records waits for this to reach 0.
+    // flag. Its thread holds its hub (HubHold) until it has ended.
     int running_threads() const { return running_threads_->load(std::memory_order_acquire); }
 
 private:

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "control/global_options.h"
+#include "core/hub_list.h"
 #include "core/settings_file.h"
 #include "support/send_queue.h"
 #include "test_dialog.h"
@@ -281,6 +282,25 @@ TEST(MainDialog, AddUpdateAndDeleteAHubFromTheEditor) {
     EXPECT_EQ(ListView_GetItemCount(list), 0);
 }
 
+// Hot tracking: the pointer resting on an item selects it and loads its hub.
+TEST(MainDialog, ThePointerRestingOnAHubSelectsIt) {
+    TestDialog window([](GlobalState& state) {
+        add_hub(state, "one.example", "one");
+        add_hub(state, "two.example", "two");
+    });
+    window.select_item(id::kPageSelector, 0);
+    const HWND list = window.control(id::kHubList);
+    RECT item{};
+    ListView_GetItemRect(list, 1, &item, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    ::SendMessageW(list, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(list, WM_MOUSEHOVER, 0, at);
+    window.serve();
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1);
+    EXPECT_EQ(window.text(id::kAddress), "two.example");
+    EXPECT_EQ(window.state().selected_hub.load(), window.state().hubs.at(1));
+}
+
 TEST(MainDialog, TheItemsCheckBoxIsTheHubsCheckedFlag) {
     Hub* hub = nullptr;
     TestDialog window([&](GlobalState& state) { hub = &add_hub(state, "one.example", "one"); });
@@ -422,7 +442,9 @@ TEST(MainDialog, WorkersCallsArePostedAndNeverWaitForTheWindow) {
     EXPECT_FALSE(ListView_GetCheckState(window.control(id::kHubList), 1));
     EXPECT_TRUE(ListView_GetCheckState(window.control(id::kHubList), 0));
 
-    // A deleted hub's calls touch nothing.
+    // A deleted hub's calls touch nothing. The test goes on calling about the
+    // hub, so it holds it as the hub's worker would.
+    const HubHold held(*hub);
     window.click(id::kDelete);  // deletes "a", the selected hub
     operations.remove_from_hub_selector(*other);  // never added
     operations.uncheck_hub_item(*hub);
