@@ -1,7 +1,7 @@
 #pragma once
 // Starts hub workers: one thread per started hub, at most one per hub. Threads
-// are detached and never waited for; at exit the process ends while workers may
-// still be inside a name lookup or a connect.
+// are detached and never waited for; at exit the process ends while workers,
+// and the threads that look up hub names for them, may still run.
 
 #include <atomic>
 #include <memory>

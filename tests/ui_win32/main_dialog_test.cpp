@@ -468,6 +468,36 @@ TEST(MainDialog, WorkersCallsArePostedAndNeverWaitForTheWindow) {
     EXPECT_STREQ(title, L"[ 0 ] Hubweaver");
 }
 
+// A worker's calls posted before its hub was deleted hold the record: it is not
+// freed (nor its memory given to a new hub) until they have run, and they change
+// nothing on screen; then it is freed.
+TEST(MainDialog, CallsPostedBeforeADeleteKeepTheRecordUntilTheyRan) {
+    TestDialog window([](GlobalState& state) {
+        add_hub(state, "one.example", "one");
+        add_hub(state, "two.example", "two");
+    });
+    window.select_item(id::kPageSelector, 0);
+    window.select_item(id::kHubList, 1);
+    Hub& two = *window.state().hubs.at(1);
+    ui_win32::Win32WindowOperations operations(window.dialog());
+    std::thread([&] {
+        operations.add_to_hub_selector(two, "two.example");
+        operations.set_status_text(two, "Connected, normal user");
+        operations.uncheck_hub_item(two);
+    }).join();
+    ::SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(id::kDelete, BN_CLICKED), 0);  // the calls still wait
+    EXPECT_EQ(window.state().hubs.reclaim(), 1u);
+    EXPECT_EQ(window.state().hubs.allocated(), 2u);
+
+    window.serve();
+    const std::string status_of_one = window.text(id::kStatus);
+    EXPECT_EQ(::SendDlgItemMessageW(window.handle(), id::kHubSelector, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_NE(status_of_one, "Connected, normal user");
+    EXPECT_TRUE(ListView_GetCheckState(window.control(id::kHubList), 0));
+    EXPECT_EQ(window.state().hubs.reclaim(), 0u);
+    EXPECT_EQ(window.state().hubs.allocated(), 1u);
+}
+
 TEST(MainDialog, TheConsoleIsTrimmedBelowItsLimit) {
     TestDialog window;
     ui_win32::Win32WindowOperations operations(window.dialog());
