@@ -1,6 +1,7 @@
 #include "control/hub_operations.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/global_state.h"
 #include "hubs/hub_address.h"
@@ -119,6 +120,29 @@ std::string new_hub_alias(const GlobalState& state, std::string_view address) {
     for (int number = 2; !names_clash_in_list(state, nullptr, {}, alias).empty(); ++number)
         alias = start + " (" + std::to_string(number) + ")";
     return alias;
+}
+
+namespace {
+
+std::vector<std::string> found(std::initializer_list<std::string> problems) {
+    std::vector<std::string> kept;
+    for (const std::string& problem : problems)
+        if (!problem.empty()) kept.push_back(problem);
+    return kept;
+}
+
+}  // namespace
+
+std::vector<std::string> store_hub_problems(const GlobalState& state, std::string_view address,
+                                            const HubEditorFields& fields) {
+    const bool is_new = find_hub_by_address(state, address) == nullptr;
+    return found({is_new ? address_problem(address) : std::string(),
+                  is_new ? names_clash_in_list(state, nullptr, address, {}) : std::string(),
+                  nick_problem(fields.nick)});
+}
+
+std::vector<std::string> rename_hub_problems(const GlobalState& state, const Hub& hub, std::string_view alias) {
+    return found({alias_problem(alias), names_clash_in_list(state, &hub, {}, alias)});
 }
 
 StoredHub store_hub(GlobalState& state, std::string_view address, const HubEditorFields& fields) {

@@ -76,6 +76,14 @@ std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::
 // and so on when another hub of the list has that name already.
 std::string new_hub_alias(const GlobalState& state, std::string_view address);
 
+// Why "Add / &Update" cannot store these editor contents under `address`: each
+// problem found (none: it can). A hub found by its address keeps its address,
+// so only a new hub's address and names are checked; the nick always is.
+std::vector<std::string> store_hub_problems(const GlobalState& state, std::string_view address,
+                                            const HubEditorFields& fields);
+// Why the hub cannot be renamed to `alias`: each problem found (none: it can).
+std::vector<std::string> rename_hub_problems(const GlobalState& state, const Hub& hub, std::string_view alias);
+
 struct StoredHub {
     Hub* hub = nullptr;  // null: an empty address, or no memory for a new record
     bool is_new = false;

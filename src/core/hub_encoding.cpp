@@ -59,4 +59,11 @@ void set_hub_encoding(HubSettings& settings, HubEncoding encoding) {
     }
 }
 
+int hub_encoding_row(HubEncoding encoding) {
+    const auto encodings = hub_encodings();
+    for (std::size_t row = 0; row < encodings.size(); ++row)
+        if (encodings[row].encoding == encoding) return static_cast<int>(row);
+    return 0;
+}
+
 }  // namespace hw

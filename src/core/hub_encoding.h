@@ -36,6 +36,8 @@ struct EncodingInfo {
 
 // Every known encoding, Windows-1252 first.
 std::span<const EncodingInfo> hub_encodings();
+// The encoding's position in hub_encodings(): its row in the windows' lists (0 when unknown).
+int hub_encoding_row(HubEncoding encoding);
 const EncodingInfo& encoding_info(HubEncoding encoding);
 // The encoding of that name, in any letter case ("utf-8", "Windows-1251", ...).
 std::optional<HubEncoding> encoding_named(std::string_view name);

@@ -97,4 +97,12 @@ std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conve
     return reached;
 }
 
+void send_typed_text(GlobalState& state, const TextConversion& conversion, Hub* chosen, std::string_view text,
+                     HubEncoding typed) {
+    if (chosen != nullptr)
+        compose_chat(state.settings, *chosen, in_hub_encoding(conversion, *chosen, text, typed));
+    else
+        compose_chat_for_all(state, conversion, text, state.settings.has_option(option::kRaw), typed);
+}
+
 }  // namespace hw

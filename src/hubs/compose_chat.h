@@ -38,4 +38,10 @@ std::string in_hub_encoding(const TextConversion& conversion, const Hub& hub, st
 std::size_t compose_chat_for_all(GlobalState& state, const TextConversion& conversion, std::string_view text,
                                  bool raw, HubEncoding typed = HubEncoding::Windows1252);
 
+// The chat page's Send: the typed text to the chosen hub whatever its state and
+// flags, or, with none chosen ("<< ALL >>"), to every hub that takes it; the
+// form (chat or raw) follows "&Raw".
+void send_typed_text(GlobalState& state, const TextConversion& conversion, Hub* chosen, std::string_view text,
+                     HubEncoding typed = HubEncoding::Windows1252);
+
 }  // namespace hw

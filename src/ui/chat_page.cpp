@@ -70,13 +70,7 @@ void ChatPage::send() {
     if (text.size() > kChatInputLimit) text.resize(kChatInputLimit);
     input_->clear();
     const int index = target_->currentIndex();
-    if (index >= 0) {
-        if (Hub* target = hub_of(*target_, index)) {
-            compose_chat(state_.settings, *target, in_hub_encoding(conversion_, *target, text));
-        } else {
-            compose_chat_for_all(state_, conversion_, text, state_.settings.has_option(option::kRaw));
-        }
-    }
+    if (index >= 0) send_typed_text(state_, conversion_, hub_of(*target_, index), text);
     input_->setFocus();
 }
 

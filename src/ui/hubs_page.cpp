@@ -31,14 +31,6 @@ constexpr int kPasswordLimit = 49;
 constexpr int kPrefixTextLimit = 99;
 constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
 
-// The encoding's row in the combo box, which lists hub_encodings() in order.
-int encoding_index(HubEncoding encoding) {
-    const auto encodings = hub_encodings();
-    for (std::size_t row = 0; row < encodings.size(); ++row)
-        if (encodings[row].encoding == encoding) return static_cast<int>(row);
-    return 0;
-}
-
 }  // namespace
 
 HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
@@ -154,9 +146,9 @@ void HubsPage::fill_editor(const HubEditorFields& fields) {
     prefix_text_->setEnabled((fields.flag_bits & hub_flag::kPrefixText) != 0);
     // The fields are the hub's as stored: its address's kind proposes nothing.
     address_kind_ = hub_protocol_of(bytes_from_text(address_->text()));
-    chosen_encoding_ = encoding_index(address_kind_ == HubProtocol::Nmdc ? fields.encoding : HubEncoding::Windows1252);
+    chosen_encoding_ = hub_encoding_row(address_kind_ == HubProtocol::Nmdc ? fields.encoding : HubEncoding::Windows1252);
     encoding_->setEnabled(address_kind_ != HubProtocol::Adc);
-    encoding_->setCurrentIndex(encoding_index(fields.encoding));
+    encoding_->setCurrentIndex(hub_encoding_row(fields.encoding));
 }
 
 // An ADC hub's text is UTF-8 by definition: its encoding cannot be chosen. An
@@ -166,7 +158,7 @@ void HubsPage::follow_address_kind() {
     if (kind == address_kind_) return;
     if (address_kind_ == HubProtocol::Nmdc) chosen_encoding_ = encoding_->currentIndex();
     address_kind_ = kind;
-    encoding_->setCurrentIndex(kind == HubProtocol::Nmdc ? chosen_encoding_ : encoding_index(HubEncoding::Utf8));
+    encoding_->setCurrentIndex(kind == HubProtocol::Nmdc ? chosen_encoding_ : hub_encoding_row(HubEncoding::Utf8));
     encoding_->setEnabled(kind != HubProtocol::Adc);
 }
 
@@ -194,16 +186,15 @@ void HubsPage::on_alias_edited(QListWidgetItem* item, const QString& text) {
     Hub* hub = HubListView::hub_of(item);
     if (hub == nullptr) return;
     const std::string alias = bytes_from_text(text);
-    if (!refused({alias_problem(alias), names_clash_in_list(state_, hub, {}, alias)}))
+    if (!refused(rename_hub_problems(state_, *hub, alias)))
         rename_hub(state_, *hub, alias);
     item->setText(text_from_bytes(hub->settings.alias.str()));  // refused: the alias it keeps
 }
 
 bool HubsPage::refused(const std::vector<std::string>& problems) {
+    if (problems.empty()) return false;
     QStringList shown;
-    for (const std::string& problem : problems)
-        if (!problem.empty()) shown << text_from_bytes(problem);
-    if (shown.isEmpty()) return false;
+    for (const std::string& problem : problems) shown << text_from_bytes(problem);
     QMessageBox box(QMessageBox::Warning, text_from_bytes(kWindowCaption), shown.join(QChar('\n')),
                     QMessageBox::Ok, &window_);
     box.exec();
@@ -214,12 +205,7 @@ void HubsPage::add_or_update() {
     const std::string address = bytes_from_text(address_->text());
     if (address.empty()) return;
     const HubEditorFields fields = editor_fields();
-    // A hub found by its address keeps its address; only a new one's is checked.
-    const bool is_new = find_hub_by_address(state_, address) == nullptr;
-    if (refused({is_new ? address_problem(address) : std::string(),
-                 is_new ? names_clash_in_list(state_, nullptr, address, {}) : std::string(),
-                 nick_problem(fields.nick)}))
-        return;
+    if (refused(store_hub_problems(state_, address, fields))) return;
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return;
     if (stored.is_new) {

@@ -66,7 +66,7 @@ private:
     void toggle_selected();
     void edit_alias();
     Hub* selected_item_hub() const;
-    // Shows the problems that are not empty in a message box; true when there were any.
+    // Shows the problems in a message box; true when there were any.
     bool refused(const std::vector<std::string>& problems);
 
     QWidget& window_;

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
+#include "control/dialog_number.h"
 #include "control/global_options.h"
 #include "core/global_state.h"
 #include "relay/hub_prefix.h"
 #include "ui/control_placer.h"
-#include "ui/dialog_number.h"
 #include "ui/font_metrics.h"
 #include "ui/multi_line_edit.h"
 #include "ui/windows1252.h"
@@ -198,7 +198,7 @@ void OptionsPage::bind_switch(QAbstractButton& box, std::string_view name) {
 void OptionsPage::bind_number(QLineEdit& edit, std::string_view name) {
     const GlobalOption& option = option_named(name);
     connect(&edit, &QLineEdit::textChanged, this, [this, &option](const QString& text) {
-        store_option(state_, option, OptionValue{dialog_number(text), {}});
+        store_option(state_, option, OptionValue{dialog_number(text.toUtf8().toStdString()), {}});
     });
 }
 

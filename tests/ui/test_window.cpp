@@ -18,15 +18,6 @@ TestWindow::TestWindow(const std::function<void(GlobalState&)>& prepare, bool tr
 
 TestWindow::~TestWindow() = default;
 
-Hub& add_hub(GlobalState& state, const std::string& address, const std::string& alias, std::uint32_t flags) {
-    Hub* hub = state.hubs.create();
-    hub->settings.address.assign(address);
-    hub->settings.alias.assign(alias);
-    hub->settings.flags.store(flags);
-    state.hubs.link_at_tail(*hub);
-    return *hub;
-}
-
 MessageBoxSeen answer_message_box(const std::function<void()>& action) {
     auto seen = std::make_shared<MessageBoxSeen>();
     // Looks until the box is there: the action may open it only after events of its own.

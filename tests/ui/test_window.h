@@ -12,6 +12,7 @@
 #include "core/global_state.h"
 #include "relay/text_conversion.h"
 #include "support/fake_clock.h"
+#include "support/listed_hub.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 
@@ -44,10 +45,6 @@ private:
     std::unique_ptr<DayLogs> logs_;
     std::unique_ptr<ui::MainWindow> window_;
 };
-
-// A hub linked at the end of the list, as a loaded settings file gives it.
-Hub& add_hub(GlobalState& state, const std::string& address, const std::string& alias,
-             std::uint32_t flags = hub_flag::kGet | hub_flag::kSend | hub_flag::kChecked);
 
 struct MessageBoxSeen {
     QString caption;

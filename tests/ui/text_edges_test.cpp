@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/records.h"
-#include "ui/dialog_number.h"
 #include "ui/multi_line_edit.h"
 #include "ui/windows1252.h"
 
@@ -16,8 +15,6 @@ private slots:
     void characters_outside_windows_1252_become_question_marks_data();
     void characters_outside_windows_1252_become_question_marks();
     void line_ends_cross_as_cr_lf();
-    void dialog_number_reads_as_the_platform_data();
-    void dialog_number_reads_as_the_platform();
     void multi_line_edit_refuses_text_past_its_limit();
 };
 
@@ -52,29 +49,6 @@ void TextEdgesTest::line_ends_cross_as_cr_lf() {
     QCOMPARE(hw::ui::lines_from_bytes("one\r\ntwo\r\n"), QStringLiteral("one\ntwo\n"));
     QCOMPARE(hw::ui::bytes_from_lines(QStringLiteral("one\ntwo")), std::string("one\r\ntwo"));
     QCOMPARE(hw::ui::line_bytes_length(QStringLiteral("a\nb\U0001F600")), std::size_t{5});
-}
-
-void TextEdgesTest::dialog_number_reads_as_the_platform_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-    QTest::newRow("digits") << "400" << 400;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("letters") << "abc" << 0;
-    QTest::newRow("digits then letters") << "12ab" << 0;
-    QTest::newRow("minus sign") << "-5" << 0;
-    QTest::newRow("leading spaces") << "  30" << 30;
-    QTest::newRow("only spaces") << "   " << 0;
-    QTest::newRow("kept to 16 bits") << "70000" << 4464;
-    QTest::newRow("65536") << "65536" << 0;
-    QTest::newRow("largest 32-bit") << "4294967295" << 65535;
-    QTest::newRow("past 32 bits") << "4294967296" << 0;
-    QTest::newRow("leading zeros") << "007" << 7;
-}
-
-void TextEdgesTest::dialog_number_reads_as_the_platform() {
-    QFETCH(QString, text);
-    QFETCH(int, value);
-    QCOMPARE(int(hw::ui::dialog_number(text)), value);
 }
 
 void TextEdgesTest::multi_line_edit_refuses_text_past_its_limit() {
