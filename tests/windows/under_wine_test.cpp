@@ -172,7 +172,8 @@ TEST(UnderWine, RelaysBetweenAnAdcsHubAndAnNmdcsHubWithPinnedKeyPrints) {
     ASSERT_TRUE(uhub.wait_until_listening()) << uhub.log();
     const test::TestCertificate certificate;
     test::ScriptedHub nmdc_hub(test::login_script("N"));
-    test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port());
+    // The hub's $Lock comes with the end of the handshake, in one read.
+    test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port(), test::TlsFault::FirstRecordWithTheHandshakesEnd);
     const std::string adcs = "adcs://127.0.0.1:" + std::to_string(uhub.port()) + "/?kp=";
     test::TempFolder folder;
     write_settings(folder, {{adcs + uhub.key_print(), "Adc", HubEncoding::Utf8, "secret"},
