@@ -31,7 +31,14 @@ void HeadlessBridge::run_until_stop_signal() {
     workers_.connect_all_checked();
     if (const std::string problem = control_.start((folder_ / kControlSocketName).string()); !problem.empty())
         std::fprintf(stderr, "hubweaver: %s; commands cannot reach this bridge\n", problem.c_str());
-    while (!platform::wait_for_stop_signal(1000)) logs_.refresh_date_strings(clock_.local_time());
+    while (!platform::wait_for_stop_signal(1000)) {
+        logs_.refresh_date_strings(clock_.local_time());
+        // Deleted hubs are freed between requests, once their workers have ended.
+        runner_.run([this] {
+            bridge_.state.hubs.reclaim();
+            return Reply{};
+        });
+    }
     // No request changes the settings while the caller saves them.
     control_.stop();
 }

@@ -18,6 +18,7 @@
 #include "hubs/session_link.h"
 #include "irc/session.h"
 #include "nmdc/command_dispatch.h"
+#include "nmdc/listed_users.h"
 #include "support/bench_figures.h"
 #include "support/live_bridge.h"
 #include "support/null_window.h"
@@ -83,9 +84,10 @@ void BM_ChatLineFromHubToHub(benchmark::State& bench) {
     const std::string nmdc_line = "<alice> " + text + "|";
 
     std::string wire;
+    ListedUsers users;
     for (auto _ : bench) {
         if (source_kind == Source::Nmdc) {
-            handle_command(live.bridge, source, nmdc_line);
+            handle_command(live.bridge, source, users, nmdc_line);
         } else {
             from.line.copy(link.room().data(), from.line.size());
             link.take_received(live.bridge, source, from.line.size(), 0);

@@ -16,13 +16,7 @@ void HeadlessWindow::set_status_text(const Hub& hub, std::string_view text) {
 }
 
 void HeadlessWindow::append_console_text(std::string_view text) {
-    // A console line carries its own line ends, one or two; a terminal shows one.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::string line;  // already UTF-8; what hub users wrote must not act on the terminal
-    line.reserve(text.size() + 1);
-    append_terminal_safe(line, text);
-    line += '\n';
-    console_.post(std::move(line));
+    console_.post(terminal_line(text));  // already UTF-8; what hub users wrote must not act on the terminal
 }
 
 void HeadlessWindow::add_to_hub_selector(Hub&, std::string_view) {}

@@ -46,6 +46,17 @@ void append_terminal_safe(std::string& out, std::string_view utf8) {
     }
 }
 
+std::string terminal_line(std::string_view console_text) {
+    // A console line carries its own line ends, one or two; a terminal shows one.
+    while (!console_text.empty() && (console_text.back() == '\n' || console_text.back() == '\r'))
+        console_text.remove_suffix(1);
+    std::string line;
+    line.reserve(console_text.size() + 1);
+    append_terminal_safe(line, console_text);
+    line += '\n';
+    return line;
+}
+
 std::string TerminalLines::take(std::string_view piece) {
     waiting_.append(piece);
     std::string shown;

@@ -13,6 +13,11 @@ namespace hw {
 // Appends `utf8` to `out` with every control but tab made visible.
 void append_terminal_safe(std::string& out, std::string_view utf8);
 
+// A console text (one console line, UTF-8, with its own line ends) as one
+// terminal line: terminal-safe, so a line break a hub user wrote inside the
+// line shows as its pictures and cannot start a line of its own, ended by one "\n".
+std::string terminal_line(std::string_view console_text);
+
 // Console text that arrives in pieces (a `tail` reading its socket), shown a
 // line at a time, each line made terminal-safe and ended by "\n" (a "\r"
 // before it is part of the line end). A line that is still incomplete waits

@@ -104,8 +104,10 @@ int run_command(const CommandLine& line, std::FILE* in, std::FILE* out, std::FIL
     lock = platform::FolderLock();
     if (request.kind == RequestKind::Stop && reply.status == 0 &&
         !platform::FolderLock::take(".", kStoppingBridgeWaitMs, problem).held())
-        reply = Reply{1, {}, "the bridge was asked to stop, but it still runs after " +
-                                 std::to_string(kStoppingBridgeWaitMs / 1000) + " seconds: " + problem + "\n"};
+        reply = Reply{1,
+                      {},
+                      "the bridge was asked to stop, but it still runs after " +
+                          std::to_string(kStoppingBridgeWaitMs / 1000) + " seconds: " + problem + "\n"};
     return put_reply(reply, out, err);
 }
 

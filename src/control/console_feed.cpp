@@ -1,10 +1,16 @@
 #include "control/console_feed.h"
 
+#include "console/terminal_text.h"
+
 namespace hw {
 
-void ConsoleFeed::append_console_text(std::string_view text) {
-    inner_.append_console_text(text);
+void ConsoleFeed::append_console_text(std::string_view console_text) {
+    inner_.append_console_text(console_text);
     if (!followed_.load(std::memory_order_acquire)) return;
+    // Framed here, where one call is one console line: a follower reading a
+    // stream could not tell a line break a hub user wrote from a line's end.
+    const std::string line = terminal_line(console_text);
+    std::string_view text = line;
     {
         std::lock_guard guard(lock_);
         if (text.size() > kQueueBytes) {

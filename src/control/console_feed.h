@@ -35,8 +35,8 @@ public:
 
     // Whether anyone follows; the text is kept only while someone does.
     void set_followed(bool followed);
-    // The text that arrived since the last take (UTF-8, as the console holds
-    // it); `lost` is set to the bytes dropped meanwhile.
+    // The text that arrived since the last take: each console line as one
+    // terminal line (terminal_line); `lost` is set to the bytes dropped meanwhile.
     std::string take(std::size_t& lost);
     // Notified when text arrives for the followers.
     platform::WakeSignal& arrived() { return arrived_; }

@@ -23,7 +23,7 @@ struct Connection {
     std::string in;
     std::string out;
     bool following = false;
-    bool closing = false;  // close once `out` is sent
+    bool closing = false;       // close once `out` is sent
     bool stops_bridge = false;  // a `stop` request: the bridge stops once the answer is out
     Clock::time_point since = Clock::now();
     // When bytes last went either way, or for a follower, when text began to
@@ -60,21 +60,6 @@ void drop(Connection& c) {
 void reply_and_close(Connection& c, const Reply& reply) {
     c.out += reply_to_json(reply) + "\n";
     c.closing = true;
-}
-
-// Console text (UTF-8 already) as a terminal wants it: one "\n" per line.
-std::string tail_text(std::string_view text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '\r') {
-            if (k + 1 < text.size() && text[k + 1] == '\n') continue;
-            lines += '\n';
-        } else {
-            lines += text[k];
-        }
-    }
-    return lines;
 }
 
 }  // namespace
@@ -127,7 +112,7 @@ void ControlServer::serve() {
         if (polls[1].readable) {
             feed_.arrived().clear();
             std::size_t lost = 0;
-            const std::string text = tail_text(feed_.take(lost));
+            const std::string text = feed_.take(lost);
             for (const auto& c : connections)
                 if (c->following) c->follow(text, lost);
         }
@@ -191,13 +176,16 @@ void ControlServer::serve() {
         // Closed and answered connections go; so do one that has not sent its
         // request in time and a follower that has taken nothing for as long.
         const auto now = Clock::now();
+        const auto done = [&](const Connection& c) {
+            if (c.closing) return c.out.empty();
+            if (c.following) return !c.out.empty() && now - c.active > idle_limit_;
+            return now - c.since > idle_limit_;
+        };
         bool stop_asked = false;
         std::erase_if(connections, [&](const std::unique_ptr<Connection>& c) {
-            const bool done = c->closing           ? c->out.empty()
-                              : c->following ? !c->out.empty() && now - c->active > idle_limit_
-                                             : now - c->since > idle_limit_;
-            stop_asked = stop_asked || (done && c->stops_bridge);
-            return done;
+            const bool gone = done(*c);
+            stop_asked = stop_asked || (gone && c->stops_bridge);
+            return gone;
         });
         // Asked only once the answer has left: the bridge's end would cut it off.
         if (stop_asked) stop_bridge_();

@@ -58,9 +58,11 @@ bool addresses_match(std::string_view a, std::string_view b) {
 }
 
 Hub* find_hub_by_address(const GlobalState& state, std::string_view address) {
-    for (Hub* hub = state.hubs.head(); hub != nullptr; hub = HubList::next_of(*hub))
-        if (addresses_match(hub->settings.address.str(), address)) return hub;
-    return nullptr;
+    Hub* found = nullptr;
+    state.hubs.for_each([&](Hub& hub) {
+        if (found == nullptr && addresses_match(hub.settings.address.str(), address)) found = &hub;
+    });
+    return found;
 }
 
 std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view name) {
@@ -122,6 +124,16 @@ std::string new_hub_alias(const GlobalState& state, std::string_view address) {
     return alias;
 }
 
+std::string hub_count_problem(std::size_t count) {
+    if (count <= kMostHubs) return {};
+    return std::to_string(count) + " hubs are more than a bridge holds (" + std::to_string(kMostHubs) + ")";
+}
+
+std::string hub_count_problem(const GlobalState& state) {
+    if (state.hubs.count() < kMostHubs) return {};
+    return "the list holds " + std::to_string(kMostHubs) + " hubs, the most a bridge holds: delete one first";
+}
+
 namespace {
 
 std::vector<std::string> found(std::initializer_list<std::string> problems) {
@@ -138,7 +150,7 @@ std::vector<std::string> store_hub_problems(const GlobalState& state, std::strin
     const bool is_new = find_hub_by_address(state, address) == nullptr;
     return found({is_new ? address_problem(address) : std::string(),
                   is_new ? names_clash_in_list(state, nullptr, address, {}) : std::string(),
-                  nick_problem(fields.nick)});
+                  is_new ? hub_count_problem(state) : std::string(), nick_problem(fields.nick)});
 }
 
 std::vector<std::string> rename_hub_problems(const GlobalState& state, const Hub& hub, std::string_view alias) {
@@ -150,6 +162,7 @@ StoredHub store_hub(GlobalState& state, std::string_view address, const HubEdito
     Hub* hub = find_hub_by_address(state, address);
     const bool is_new = hub == nullptr;
     if (is_new) {
+        if (!hub_count_problem(state).empty()) return {};
         hub = state.hubs.create();
         if (hub == nullptr) return {};  // no memory: the list stays as it was
         hub->settings.address.assign(address);
@@ -190,8 +203,10 @@ void set_hub_checked(Hub& hub, bool checked) {
 }
 
 void delete_hub(GlobalState& state, Hub& hub) {
-    state.hubs.unlink(hub);
+    Hub* selected = &hub;
+    state.selected_hub.compare_exchange_strong(selected, nullptr);
     request_worker_stop(hub);
+    state.hubs.unlink(hub);
 }
 
 }  // namespace hw

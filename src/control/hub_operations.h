@@ -76,16 +76,21 @@ std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::
 // and so on when another hub of the list has that name already.
 std::string new_hub_alias(const GlobalState& state, std::string_view address);
 
+// Why the list takes no new hub (empty when it does): it holds kMostHubs already.
+std::string hub_count_problem(const GlobalState& state);
+// Why a list of `count` hubs cannot replace the list (empty when it can).
+std::string hub_count_problem(std::size_t count);
 // Why "Add / &Update" cannot store these editor contents under `address`: each
 // problem found (none: it can). A hub found by its address keeps its address,
-// so only a new hub's address and names are checked; the nick always is.
+// so only a new hub's address and names, and the room for it, are checked; the
+// nick always is.
 std::vector<std::string> store_hub_problems(const GlobalState& state, std::string_view address,
                                             const HubEditorFields& fields);
 // Why the hub cannot be renamed to `alias`: each problem found (none: it can).
 std::vector<std::string> rename_hub_problems(const GlobalState& state, const Hub& hub, std::string_view alias);
 
 struct StoredHub {
-    Hub* hub = nullptr;  // null: an empty address, or no memory for a new record
+    Hub* hub = nullptr;  // null: an empty address, a full list, or no memory for a new record
     bool is_new = false;
 };
 
@@ -112,8 +117,9 @@ void rename_hub(GlobalState& state, Hub& hub, std::string_view alias);
 // The check box: the hub takes part in "&Connect to all checked" and in reconnection.
 void set_hub_checked(Hub& hub, bool checked);
 
-// "Dele&te": unlinks the hub and ends its worker (closing its connection). The
-// record stays allocated until exit.
+// "Dele&te": unlinks the hub, ends its worker (closing its connection) and
+// unselects it. The record is freed once its worker has ended and no queued
+// window call names it (HubList::reclaim); the caller does not use it afterwards.
 void delete_hub(GlobalState& state, Hub& hub);
 
 }  // namespace hw

@@ -316,6 +316,8 @@ Reply RequestHandler::add_hub(const Request& r) {
     if (!problems.empty()) return problems_reply(problems);
     if (const std::string clash = names_clash_in_list(state_, nullptr, address, alias); !clash.empty())
         return failure(utf8(clash) + " ('hubweaver hubs set' changes a hub)");
+    if (const std::string full = hub_count_problem(state_); !full.empty())
+        return failure(full + " ('hubweaver hubs remove' deletes one)");
 
     const StoredHub stored = store_hub(state_, address, fields);
     if (stored.hub == nullptr) return failure("no memory for another hub");
@@ -358,10 +360,9 @@ Reply RequestHandler::remove_hub(const Request& r) {
     Reply reply;
     Hub* hub = named_hub(r.hub, reply);
     if (hub == nullptr) return reply;
-    const bool had_worker = hub->worker_running.load();
-    delete_hub(state_, *hub);
     reply.out = "removed the hub '" + utf8(hub->settings.alias.str()) + "'" +
-                (had_worker ? " and ended its connection" : "") + "\n";
+                (hub->worker_running.load() ? " and ended its connection" : "") + "\n";
+    delete_hub(state_, *hub);
     return saved(std::move(reply), true, false);
 }
 

@@ -438,6 +438,8 @@ std::vector<std::string> settings_from_toml(std::string_view text, ImportedSetti
             const toml::array* array = list->as_array();
             if (array == nullptr || !array->is_array_of_tables()) {
                 top.problem(*list, "hub must be a list of tables ([[hub]])");
+            } else if (const std::string problem = hub_count_problem(array->size()); !problem.empty()) {
+                top.problem(*list, problem);
             } else {
                 for (std::size_t k = 0; k < array->size(); ++k) {
                     hubs.push_back(std::make_unique<HubSettings>());
@@ -513,10 +515,7 @@ std::vector<Hub*> apply_imported_settings(GlobalState& state, const ImportedSett
     }
     for (Hub* gone : old_hubs)
         if (gone != nullptr) delete_hub(state, *gone);
-    // Relinked in the file's order; each record's link is cleared as it is linked,
-    // so a walk that meets the list meanwhile ends early at worst, never loops.
-    state.hubs.clear();
-    for (Hub* hub : order) state.hubs.link_at_tail(*hub);
+    state.hubs.relink(order);  // in the file's order
     compute_all_hub_prefixes(state);
     return added;
 }

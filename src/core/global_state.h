@@ -16,7 +16,7 @@ namespace hw {
 struct GlobalState {
     GlobalSettings settings;
     HubList hubs;
-    // The hub open in the hub editor: null at start, never cleared once set.
+    // The hub open in the hub editor: null at start and once that hub is deleted.
     std::atomic<Hub*> selected_hub{nullptr};
     // Hubs on which the bot is logged in; changed only by atomic steps, never below 0.
     std::atomic<std::uint32_t> logged_in_count{0};

@@ -194,6 +194,9 @@ inline constexpr std::array<std::string_view, 3> kLossReasonTexts{"flood limit",
 
 struct Hub {
     std::atomic<Hub*> next{nullptr};
+    // How many HubHolds keep the record allocated (core/hub_list.h); a hold
+    // changes no field of the hub, so it may be taken on a const one.
+    mutable std::atomic<std::uint32_t> holders{0};
     // Unique per record for the program's life; the "hub_id_" prefix fallback shows it.
     std::uint32_t identity = 0;
     std::atomic<std::int32_t> list_index{0};

@@ -38,6 +38,7 @@ void DataPump::start_irc(int socket, irc::LoginSettings login) {
 void DataPump::open(int socket) {
     socket_ = socket;
     received_.clear();
+    users_ = ListedUsers{};
     session_sender_offered_ = false;
     SendLockGuard guard(hub_);
     clear_queue(guard.buffer());
@@ -87,7 +88,7 @@ bool DataPump::receive() {
             offer_session_sending();
         } else {
             received_.add(data.size(), [&](std::string_view command) {
-                handle_command(bridge_, hub_, command);
+                handle_command(bridge_, hub_, users_, command);
                 return hub_.command.load() == WorkerCommand::Run;
             });
         }

@@ -19,6 +19,7 @@
 #include "hubs/session_link.h"
 #include "irc/session.h"
 #include "hubs/receive_buffer.h"
+#include "nmdc/listed_users.h"
 #include "platform/network.h"
 
 namespace hw {
@@ -106,6 +107,7 @@ private:
     platform::Network& network_;
     int socket_ = -1;
     ReceiveBuffer received_;  // an NMDC hub's
+    ListedUsers users_;       // an NMDC hub's, of the connection
     std::optional<SessionLink> link_;  // an ADC or IRC hub's, from its start until the connection ends
     bool session_sender_offered_ = false;  // the pump is the session's queue sender; valid while link_ is
     // From this moment on the clock a chat command may leave; touched only under

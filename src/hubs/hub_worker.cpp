@@ -31,11 +31,13 @@ constexpr std::string_view kBanned = "Banned";
 constexpr std::string_view kWrongPassword = "Disconnected by hub: wrong password";
 constexpr std::string_view kConnected = "Connected";
 constexpr std::string_view kLoginTimedOut = "Login timed out";
+constexpr std::string_view kResolveFailed = "Error resolving hostname";
 
 // A hub that accepts the connection but does not complete the login within
 // this time is dropped, and tried again after the reconnect wait.
 constexpr std::uint64_t kLoginTimeoutMs = 60'000;
-// A connect, with its TLS handshake, that has not finished within this time is given up.
+// A look-up of the hub's name, and a connect with its TLS handshake, that has
+// not finished within this time is given up.
 constexpr std::uint64_t kConnectTimeoutMs = 30'000;
 
 }  // namespace
@@ -60,7 +62,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
             // Taken with one exchange, so a Connect written meanwhile is not lost.
             WorkerCommand expected = WorkerCommand::Connect;
             if (!hub_.command.compare_exchange_strong(expected, WorkerCommand::Run)) return WorkerPass{};
-            if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
+            if (has_open_connection(hub_.load_state()) || attempting()) return user_disconnect();
             return connect_attempt();
         }
         case WorkerCommand::Drop: {
@@ -74,6 +76,7 @@ WorkerPass HubWorker::pass(const std::optional<platform::Readiness>& seen) {
         case WorkerCommand::Run:
             break;
     }
+    if (looking_up_) return take_lookup_answer();
     if (attempt_socket_ >= 0) return take_connect_step(network_.continue_connect(attempt_socket_));
     if ((hub_.load_state() & hub_state::kConnected) == 0) return WorkerPass{false, {static_cast<int>(kStepMs), false}};
     const DataPump::Pass pumped = pump_.pass(seen);
@@ -132,18 +135,46 @@ WorkerPass HubWorker::connect_attempt() {
     if (address.protocol == HubProtocol::Adc) set_hub_encoding(hub_.settings, HubEncoding::Utf8);
     hub_.state.store(hub_state::kResolving);
     show_status("Resolving ...");
-    const std::uint32_t ip = network_.resolve(address.host);
-    if (ip == 0) return fail_attempt(hub_state::kResolveError, "Error resolving hostname");
+    attempt_address_ = address;
+    attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
+    if (!lookup_ || lookup_host_ != address.host || lookup_->read()) {
+        lookup_ = network_.start_resolve(address.host);
+        lookup_host_ = address.host;
+    }
+    looking_up_ = true;
+    return take_lookup_answer();
+}
 
+WorkerPass HubWorker::take_lookup_answer() {
+    const std::optional<std::uint32_t> ip = lookup_->read();
+    const std::uint64_t now = bridge_.clock.monotonic_ms();
+    if (!ip && now < attempt_deadline_ms_) {
+        // The worker serves its mailbox while the look-up runs, and looks again
+        // at each step; the wake signal ends a step at once.
+        return WorkerPass{false, {static_cast<int>(std::min<std::uint64_t>(kStepMs, attempt_deadline_ms_ - now)), false}};
+    }
+    looking_up_ = false;
+    if (!ip) {
+        console_plain(bridge_, hub_,
+                      "The system's resolver gave no answer for " + attempt_address_.host + " within " +
+                          decimal_text(static_cast<std::uint32_t>(kConnectTimeoutMs / 1000)) + " seconds");
+        return fail_attempt(hub_state::kResolveError, kResolveFailed);
+    }
+    lookup_.reset();
+    if (*ip == 0) return fail_attempt(hub_state::kResolveError, kResolveFailed);
+    return start_connect(*ip);
+}
+
+WorkerPass HubWorker::start_connect(std::uint32_t ip) {
     hub_.state.store(hub_state::kConnecting);
     show_status("Connecting ...");
+    const HubAddress& address = attempt_address_;
     std::optional<platform::CertificateDigest> pinned;
     if (!address.key_print.empty()) {
         // A key print that names no SHA-256 digest matches no certificate: the
         // hub is refused, and the print it shows is reported.
         pinned = parse_key_print(address.key_print).value_or(platform::CertificateDigest{});
     }
-    attempt_address_ = address;
     attempt_pinned_ = pinned.has_value();
     attempt_deadline_ms_ = bridge_.clock.monotonic_ms() + kConnectTimeoutMs;
     return take_connect_step(
@@ -278,7 +309,7 @@ WorkerPass HubWorker::stop() {
     // A Connect written before the stop request (a reconnect wait that just ran
     // out) would keep the worker going: the stop wins over it.
     hub_.command.store(WorkerCommand::Run);
-    if (has_open_connection(hub_.load_state()) || attempt_socket_ >= 0) return user_disconnect();
+    if (has_open_connection(hub_.load_state()) || attempting()) return user_disconnect();
     hub_.state.store(hub_state::kNotConnected);
     show_status(kDisconnected);
     return end_worker();
@@ -419,6 +450,7 @@ void HubWorker::tell_lost_lines() {
 }
 
 void HubWorker::close_socket() {
+    looking_up_ = false;  // the look-up goes on alone; `lookup_` keeps it for the next attempt
     if (attempt_socket_ >= 0) network_.close(attempt_socket_);
     attempt_socket_ = -1;
     pump_.close();

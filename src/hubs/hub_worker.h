@@ -10,7 +10,8 @@
 // The state machine is the hub's own `state` (what the connection is) and
 // `command` (the one-byte mailbox that the window, the protocol handler and the
 // worker write; the last write wins). The worker reads `command` at every pass:
-//   Connect  connect, or disconnect and end when a connection is open;
+//   Connect  connect, or disconnect and end when a connection is open or
+//            an attempt (the look-up of the name, the connect) runs;
 //   Drop     close the connection, then wait and reconnect;
 //   Wait     one step of the reconnect wait;
 //   Run      one pass of the data pump while connected.
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +63,12 @@ public:
 
 private:
     WorkerPass connect_attempt();
+    // Where the look-up of the attempt's name stands: running (within the
+    // connect timeout), failed, or answered, when the connect starts.
+    WorkerPass take_lookup_answer();
+    WorkerPass start_connect(std::uint32_t ip);
+    // A look-up or a connect that has not finished yet.
+    bool attempting() const { return looking_up_ || attempt_socket_ >= 0; }
     // Where the connect attempt stands after a step: waiting (within the
     // connect timeout), connected, or failed.
     WorkerPass take_connect_step(const platform::ConnectStep& step);
@@ -115,10 +123,17 @@ private:
     // The hub's lines_lost when the console was last told, and when it may be told again.
     std::array<std::uint32_t, kLossReasonTexts.size()> lost_told_{};
     std::uint64_t next_loss_notice_ms_ = 0;
-    // The connect attempt that has not finished yet: its handle (-1: none), what
-    // it connects to, and when it is given up.
     // The address of a redirect being followed; empty: the configured address.
     std::string redirect_address_;
+    // The look-up of the last name this worker looked up. A look-up given up
+    // is kept while it runs, and the next attempt for the same name takes it
+    // on instead of starting another: a resolver that never answers holds one
+    // look-up per worker, not one per attempt.
+    std::shared_ptr<const platform::LookupAnswer> lookup_;
+    std::string lookup_host_;
+    bool looking_up_ = false;  // the attempt waits for `lookup_`
+    // The connect attempt that has not finished yet: its handle (-1: none), what
+    // it connects to, and when it is given up (the look-up of its name too).
     int attempt_socket_ = -1;
     HubAddress attempt_address_;
     bool attempt_pinned_ = false;

@@ -2,8 +2,10 @@
 
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/global_state.h"
+#include "core/hub_list.h"
 #include "hubs/hub_worker.h"
 #include "core/bridge.h"
 #include "platform/thread_name.h"
@@ -25,9 +27,14 @@ void HubWorkers::toggle_connection(Hub& hub) {
     }
     running_threads_->fetch_add(1);
     try {
-        std::thread([&bridge = bridge_, &hub, &network = network_, running = running_threads_] {
+        // The thread holds its hub until its worker has ended, so a deleted hub's
+        // record outlives its worker; the hold goes before the thread counts itself
+        // ended, so whoever waits for no running thread may free every record.
+        std::thread([&bridge = bridge_, &hub, hold = HubHold(hub), &network = network_,
+                     running = running_threads_]() mutable {
             platform::name_this_thread(kWorkerThreadName);
             {
+                const HubHold held = std::move(hold);
                 HubWorker worker(bridge, hub, network);
                 worker.run();
             }

@@ -1,7 +1,7 @@
 #pragma once
 // Starts hub workers: one thread per started hub, at most one per hub. Threads
-// are detached and never waited for; at exit the process ends while workers may
-// still be inside a name lookup or a connect.
+// are detached and never waited for; at exit the process ends while workers,
+// and the threads that look up hub names for them, may still run.
 
 #include <atomic>
 #include <memory>
@@ -33,7 +33,7 @@ public:
     void connect_all_checked();
     // Worker threads not finished yet. A worker whose hub shows no worker running
     // may still be ending: it reads its hub's mailbox once more after clearing the
-    // flag, so whoever frees hub records waits for this to reach 0.
+    // flag. Its thread holds its hub (HubHold) until it has ended.
     int running_threads() const { return running_threads_->load(std::memory_order_acquire); }
 
 private:

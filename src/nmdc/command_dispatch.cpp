@@ -1,11 +1,14 @@
 #include "nmdc/command_dispatch.h"
 
 #include <array>
+#include <optional>
 
 #include "core/bridge.h"
 #include "core/global_state.h"
+#include "nmdc/listed_users.h"
 #include "nmdc/login.h"
 #include "protocol/chat_intake.h"
+#include "protocol/queued_form.h"
 
 namespace hw {
 
@@ -19,8 +22,9 @@ struct Route {
 };
 
 // The first route whose prefix begins the command decides; the order matters
-// ("$Loc" before the rest, "$To:" before "$HubName").
-constexpr std::array<Route, 15> kRoutes{{
+// ("$Loc" before the rest, "$To:" before "$HubName"). Main chat ("<") and
+// actions ("* ") are taken before the routes, for they need the listed users.
+constexpr std::array<Route, 13> kRoutes{{
     {"$Loc", answer_lock},
     {"$ClientNick ", take_client_nick},
     {"$NickChange ", nick_change_intake},
@@ -34,16 +38,25 @@ constexpr std::array<Route, 15> kRoutes{{
     {"$Banne", note_ban},
     {"$To:", private_message_intake},
     {"$HubName", take_hub_name},
-    {"<", main_chat_intake},
-    {"* ", action_line_intake},
 }};
 
 }  // namespace
 
-void handle_command(Bridge& bridge, Hub& hub, std::string_view command) {
+void handle_command(Bridge& bridge, Hub& hub, ListedUsers& users, std::string_view command) {
     const std::size_t end = command.find('|');
     if (end == std::string_view::npos) return;  // not a whole command
     command = command.substr(0, end + 1);
+    users.take(command);
+    if (command.starts_with('<')) {
+        const std::optional<std::string_view> sender = sender_nick(command_text(command));
+        main_chat_intake(bridge, hub, command, sender && users.lists_as_ordinary_user(*sender));
+        return;
+    }
+    if (command.starts_with("* ")) {
+        const std::string_view sender = command_text(command).substr(2);
+        action_line_intake(bridge, hub, command, users.lists_as_ordinary_user(sender.substr(0, sender.find(' '))));
+        return;
+    }
     for (const Route& route : kRoutes) {
         if (command.starts_with(route.prefix)) {
             route.handler(bridge, hub, command);

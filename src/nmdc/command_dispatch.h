@@ -8,8 +8,10 @@ namespace hw {
 
 struct Bridge;
 struct Hub;
+class ListedUsers;
 
-// `command` is one whole command including its closing '|'.
-void handle_command(Bridge& bridge, Hub& hub, std::string_view command);
+// `command` is one whole command including its closing '|'. `users` is what the
+// hub listed of its users in this connection, kept up to date here.
+void handle_command(Bridge& bridge, Hub& hub, ListedUsers& users, std::string_view command);
 
 }  // namespace hw

@@ -116,6 +116,8 @@ long send(int connection, const char* bytes, std::size_t length) {
 
 void close(int connection) { ::close(connection); }
 
-int poll(std::span<socket_calls::PollEntry> entries, int timeout_ms) { return socket_calls::poll(entries, timeout_ms); }
+int poll(std::span<socket_calls::PollEntry> entries, int timeout_ms) {
+    return socket_calls::poll(entries, timeout_ms);
+}
 
 }  // namespace hw::platform::local_socket

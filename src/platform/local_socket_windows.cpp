@@ -6,8 +6,11 @@
 // operations overlap, so that the bridge waits on them beside its wake-up
 // sockets as it waits on sockets on other systems.
 
+// Winsock's header before the system's, and the system's before the rest.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <algorithm>
@@ -165,8 +168,8 @@ PSECURITY_DESCRIPTOR own_user_only(std::string& problem) {
     const std::wstring description = L"D:P(A;;GA;;;" + std::wstring(sid_text) + L")";
     ::LocalFree(sid_text);
     PSECURITY_DESCRIPTOR security = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(description.c_str(), SDDL_REVISION_1, &security,
-                                                                 nullptr)) {
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(description.c_str(), SDDL_REVISION_1,
+                                                                &security, nullptr)) {
         problem = "cannot make the control pipe's security: " + system_error_text(::GetLastError());
         return nullptr;
     }
@@ -196,14 +199,16 @@ bool start_instance(Pipe& listener, bool first, std::string& problem) {
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, listener.security, FALSE};
     const HANDLE handle = ::CreateNamedPipeW(
-        listener.name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
-        kPipeBufferBytes, kPipeBufferBytes, 0, &attributes);
+        listener.name.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, &attributes);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         problem = first && error == ERROR_ACCESS_DENIED
                       ? "another program already has the control pipe '" + to_utf8(listener.name) + "'"
-                      : "cannot make the control pipe '" + to_utf8(listener.name) + "': " + system_error_text(error);
+                      : "cannot make the control pipe '" + to_utf8(listener.name) +
+                            "': " + system_error_text(error);
         return false;
     }
     listener.handle = handle;
@@ -245,10 +250,12 @@ void read_stopped(Pipe& pipe, DWORD error) {
 
 // Starts a read when none runs and nothing read waits to be taken.
 void start_read(Pipe& pipe) {
-    if (pipe.reading.pending || pipe.read_taken < pipe.read_count || pipe.read_ended || pipe.read_failed) return;
+    if (pipe.reading.pending || pipe.read_taken < pipe.read_count || pipe.read_ended || pipe.read_failed)
+        return;
     pipe.read_count = pipe.read_taken = 0;
     // Done at once or not, the result is taken by settle_read.
-    if (!::ReadFile(pipe.handle, pipe.read_buffer.data(), kPipeBufferBytes, nullptr, pipe.reading.started()) &&
+    if (!::ReadFile(pipe.handle, pipe.read_buffer.data(), kPipeBufferBytes, nullptr,
+                    pipe.reading.started()) &&
         ::GetLastError() != ERROR_IO_PENDING) {
         pipe.reading.pending = false;
         read_stopped(pipe, ::GetLastError());
@@ -334,10 +341,12 @@ std::wstring pipe_name(const std::string& path, std::string& problem) {
     std::wstring final_path(MAX_PATH, L'\0');
     DWORD length = 0;
     if (opened != INVALID_HANDLE_VALUE) {
-        length = ::GetFinalPathNameByHandleW(opened, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+        length =
+            ::GetFinalPathNameByHandleW(opened, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
         if (length >= final_path.size()) {
             final_path.resize(length + 1);
-            length = ::GetFinalPathNameByHandleW(opened, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+            length = ::GetFinalPathNameByHandleW(opened, final_path.data(),
+                                                 static_cast<DWORD>(final_path.size()), 0);
         }
     }
     const DWORD error = ::GetLastError();
@@ -395,8 +404,9 @@ int connect_to(const std::string& path, std::string& problem) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
         // The bridge may know who asks, never act as the command's user.
-        handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        handle =
+            ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (handle != INVALID_HANDLE_VALUE) break;
         const DWORD error = ::GetLastError();
         // Busy a moment while the bridge makes the next instance.
@@ -409,7 +419,8 @@ int connect_to(const std::string& path, std::string& problem) {
     ULONG server = 0;
     if (!::GetNamedPipeServerProcessId(handle, &server) || !run_by_own_user(server)) {
         ::CloseHandle(handle);
-        problem = "the control pipe '" + to_utf8(name) + "' is served by a program of another user; nothing was sent";
+        problem = "the control pipe '" + to_utf8(name) +
+                  "' is served by a program of another user; nothing was sent";
         return -1;
     }
     auto pipe = std::make_unique<Pipe>();
@@ -516,7 +527,8 @@ int poll(std::span<socket_calls::PollEntry> entries, int timeout_ms) {
                 if (sockets[k].readable || sockets[k].writable) ++ready;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (ready > 0 || (timeout_ms >= 0 && left.count() <= 0)) break;
         waits.insert(waits.end(), socket_events.begin(), socket_events.end());
         if (waits.size() > MAXIMUM_WAIT_OBJECTS) {

@@ -7,8 +7,10 @@
 // (socket_errors.h), since the status texts show those.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,24 @@ class WakeSignal;
 // The SHA-256 digest of a hub's certificate in its DER encoding: what a key
 // print names.
 using CertificateDigest = std::array<unsigned char, 32>;
+
+// The answer of a name look-up that may still run beside the worker that asked
+// for it: written once by the look-up, read by the worker at its passes.
+class LookupAnswer {
+public:
+    // The first IPv4 address of the name, 0 when there is none.
+    void give(std::uint32_t address) { answer_.store(address, std::memory_order_release); }
+    // Nothing while the look-up runs.
+    std::optional<std::uint32_t> read() const {
+        const std::uint64_t answer = answer_.load(std::memory_order_acquire);
+        if (answer == kRunning) return std::nullopt;
+        return static_cast<std::uint32_t>(answer);
+    }
+
+private:
+    static constexpr std::uint64_t kRunning = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> answer_{kRunning};
+};
 
 // What to connect to: plain TCP, or TLS on top of it.
 struct ConnectTarget {
@@ -76,9 +96,12 @@ class Network {
 public:
     virtual ~Network() = default;
 
-    // The first IPv4 address of `host`: a dotted address is taken as it is, a name
-    // is looked up. 0 when there is none (0.0.0.0 is no address either).
-    virtual std::uint32_t resolve(const std::string& host) = 0;
+    // Looks up the first IPv4 address of `host` without ever waiting: a dotted
+    // address is answered at once, a name once its look-up ends (0 when there is
+    // none; 0.0.0.0 is no address either). The caller reads the answer at its
+    // passes, keeps the time, and gives up by dropping its share: the look-up
+    // holds a share of its own until it ends.
+    virtual std::shared_ptr<const LookupAnswer> start_resolve(const std::string& host) = 0;
     // Starts a TCP connection and, when asked, the TLS session on it, without
     // ever waiting: the caller waits on the handle as the step says and takes
     // the attempt on with continue_connect(), and gives up by closing the handle

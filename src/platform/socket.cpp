@@ -2,10 +2,13 @@
 
 #include <mutex>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
 #include "platform/system_sockets.h"
+#include "platform/thread_name.h"
 #include "platform/wake_signal.h"
 
 namespace hw::platform {
@@ -24,9 +27,30 @@ std::uint32_t socket_calls::look_up(const std::string& host) {
     return address;
 }
 
-std::uint32_t SystemNetwork::resolve(const std::string& host) {
+SystemNetwork::SystemNetwork(NameLookup look_up)
+    : look_up_(look_up ? std::move(look_up) : NameLookup(socket_calls::look_up)) {}
+
+std::shared_ptr<const LookupAnswer> SystemNetwork::start_resolve(const std::string& host) {
+    auto answer = std::make_shared<LookupAnswer>();
     std::uint32_t address = 0;
-    return socket_calls::parse_dotted(host, address) ? address : socket_calls::look_up(host);
+    if (socket_calls::parse_dotted(host, address)) {
+        answer->give(address);
+        return answer;
+    }
+    try {
+        // Detached, with its own share of the answer and its own copies of the
+        // name and the look-up: a worker that gives up or ends, a hub that is
+        // freed and the program's exit never wait for a resolver that does not
+        // answer, and nothing the thread touches is freed under it. At exit the
+        // process ends it wherever it stands.
+        std::thread([answer, host, look_up = look_up_] {
+            name_this_thread("name look-up");
+            answer->give(look_up(host));
+        }).detach();
+    } catch (const std::system_error&) {
+        answer->give(0);  // no thread to be had: the look-up fails, and the reconnect wait tries again
+    }
+    return answer;
 }
 
 namespace {

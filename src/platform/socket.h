@@ -4,6 +4,7 @@
 // becomes ready, and no send or receive ever blocks a worker that holds a
 // SendLock.
 
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
@@ -13,19 +14,25 @@
 
 namespace hw::platform {
 
-// Connections of every hub worker go through one SystemNetwork. A TLS
+// Connections of every hub worker go through one SystemNetwork. A name is looked
+// up on a short-lived thread of its own, so no worker waits for the system's
+// resolver. A TLS
 // connection's session is found by its handle (the socket); only the worker
 // that owns the connection reads or writes it, and the table's lock is held only
 // to find, add or remove a session. A plain connection may be sent on by any
 // thread (the sender keeps the sends apart).
 class SystemNetwork final : public Network {
 public:
-    SystemNetwork() = default;
+    // How a name is looked up, on the look-up's own thread: the first IPv4
+    // address, 0 when there is none. The system's resolver unless a test gives another.
+    using NameLookup = std::function<std::uint32_t(const std::string& host)>;
+
+    explicit SystemNetwork(NameLookup look_up = {});
     ~SystemNetwork() override;
     SystemNetwork(const SystemNetwork&) = delete;
     SystemNetwork& operator=(const SystemNetwork&) = delete;
 
-    std::uint32_t resolve(const std::string& host) override;
+    std::shared_ptr<const LookupAnswer> start_resolve(const std::string& host) override;
     ConnectStep start_connect(const ConnectTarget& target) override;
     ConnectStep continue_connect(int socket) override;
     long receive(int socket, char* into, std::size_t room) override;
@@ -52,6 +59,7 @@ private:
     // Null for a plain connection.
     TlsSession* session_of(int socket) const;
 
+    NameLookup look_up_;
     TlsContext tls_context_;
     // Both tables are guarded by one lock, held only to find, add or remove an entry.
     mutable std::shared_mutex sessions_lock_;

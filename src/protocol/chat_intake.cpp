@@ -71,12 +71,29 @@ bool is_own_line(const Hub& hub, std::optional<std::string_view> sender) {
            hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
 }
 
-// A candidate's nick joins the hub's ignored nicks: that is the hub's security bot.
-void learn_security_bot(const Bridge& bridge, Hub& hub, std::string_view line,
-                        std::optional<std::string_view> sender, bool candidate) {
-    if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && candidate && sender &&
-        !line.starts_with("<>")) {
-        learn_nick(hub.settings.ignored_nicks, *sender);
+// A name as a shell reads it back: in single quotes, each of its own as '\''.
+std::string shell_quoted(std::string_view name) {
+    std::string quoted = "'";
+    for (const char byte : name) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+    return quoted + "'";
+}
+
+// A candidate's nick joins the hub's ignored nicks: that is the hub's security
+// bot. The console says so once, with the command that takes it back. `sender`
+// is the nick in the hub's encoding, `listed` as the nick lists hold it.
+void learn_security_bot(Bridge& bridge, Hub& hub, std::string_view line, std::optional<std::string_view> sender,
+                        std::optional<std::string_view> listed, bool candidate) {
+    if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && candidate && listed &&
+        !line.starts_with("<>") && learn_nick(hub.settings.ignored_nicks, *listed)) {
+        const HubEncoding encoding = hub_encoding(hub.settings);
+        const std::string alias =
+            bridge.conversion.convert(HubEncoding::Windows1252, encoding, hub.settings.alias.str());
+        console_plain(bridge, hub,
+                      "Learned " + shell_quoted(*sender) +
+                          " as the hub's security bot: its lines are ignored. To undo: hubweaver ignore remove "
+                          "--hub " +
+                          shell_quoted(alias) + " " + shell_quoted(*sender) +
+                          " (or take it out of the hub's Ignored nicks)");
     }
     hub.state.fetch_or(hub_state::kFirstChatSeen, std::memory_order_acq_rel);
 }
@@ -129,12 +146,12 @@ void relay_to_destinations(Bridge& bridge, Hub& source, std::string_view text) {
     });
 }
 
-void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command, bool sender_listed_as_user) {
     // The senders of every line before the login completes, and of the first
     // line of the connection.
     const std::uint32_t state = hub.load_state();
-    chat_line_intake(bridge, hub, command,
-                     LineOrigin{!is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0, false});
+    const bool early = !is_logged_in(state) || (state & hub_state::kFirstChatSeen) == 0;
+    chat_line_intake(bridge, hub, command, LineOrigin{early && !sender_listed_as_user, false});
 }
 
 void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, LineOrigin origin) {
@@ -152,7 +169,7 @@ void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, LineOr
     // The hub's own log keeps every line, filtered or not.
     if (hub.settings.has_flag(hub_flag::kSaveLog) && !show_everything)
         bridge.logs.log_received_to_hub(hub, line);
-    learn_security_bot(bridge, hub, line, listed, origin.security_bot_candidate);
+    learn_security_bot(bridge, hub, line, sender, listed, origin.security_bot_candidate);
 
     if ((options & option::kFilterKicks) != 0 && is_kick_notice(line)) return;
     if (is_ignored(bridge, hub, listed)) return;
@@ -176,7 +193,7 @@ void hub_message_intake(Bridge& bridge, Hub& hub, std::string_view text) {
     show_received(bridge, hub, text, options);
 }
 
-void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command) {
+void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool sender_listed_as_user) {
     std::string_view rest = command_text(command).substr(2);
     const std::string_view nick = word_until_space(rest);
     if (nick.empty()) return;
@@ -188,7 +205,7 @@ void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command) {
     line += kActionMark;
     line += rest;
     line += '|';
-    main_chat_intake(bridge, hub, line);
+    main_chat_intake(bridge, hub, line, sender_listed_as_user);
 }
 
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command) {

@@ -21,8 +21,8 @@ inline constexpr std::size_t kShownChatBytes = 1010;
 
 // A main-chat line "<nick> text|" from an NMDC hub: its sender is taken for the
 // hub's security bot when the line comes before the login completes or is the
-// connection's first.
-void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command);
+// connection's first, unless the hub lists the sender as an ordinary user.
+void main_chat_intake(Bridge& bridge, Hub& hub, std::string_view command, bool sender_listed_as_user);
 // What a hub's session knows of a line's sender beyond its nick.
 struct LineOrigin {
     bool security_bot_candidate = false;  // the sender may be the hub's security bot
@@ -36,7 +36,7 @@ void chat_line_intake(Bridge& bridge, Hub& hub, std::string_view command, LineOr
 void hub_message_intake(Bridge& bridge, Hub& hub, std::string_view text);
 // "* nick text|", the form in which hubs pass an action on: taken as the main-chat
 // line "<nick> /me text|".
-void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command);
+void action_line_intake(Bridge& bridge, Hub& hub, std::string_view command, bool sender_listed_as_user);
 // "$To: recipient From: sender $text|", taken only while "Upd&ate window" is on
 // and "Sho&w everything" is off.
 void private_message_intake(Bridge& bridge, Hub& hub, std::string_view command);

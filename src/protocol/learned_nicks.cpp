@@ -7,9 +7,11 @@
 
 namespace hw {
 
-void learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick) {
-    list.update([nick](char* bytes, std::size_t length) {
+bool learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick) {
+    bool added = false;
+    list.update([nick, &added](char* bytes, std::size_t length) {
         if (length >= kLearnedListLimit || nick_in_list({bytes, length}, nick)) return length;
+        added = true;
         std::size_t end = length;
         if (length > 0 && bytes[length - 1] != '\r' && bytes[length - 1] != '\n') {
             bytes[end++] = '\r';
@@ -23,6 +25,7 @@ void learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick) {
         bytes[end++] = '\n';
         return end;
     });
+    return added;
 }
 
 }  // namespace hw

@@ -17,6 +17,7 @@ inline constexpr std::size_t kLearnedListLimit = 8180;
 
 // Adds `nick` as a new line of `list` unless an entry already equals it (folded
 // comparison); a long nick is cut so the list text stays under kLearnedListLimit.
-void learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick);
+// True when the nick was added.
+bool learn_nick(FixedText<kWordListCapacity>& list, std::string_view nick);
 
 }  // namespace hw

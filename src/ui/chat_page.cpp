@@ -75,6 +75,8 @@ void ChatPage::send() {
 }
 
 void ChatPage::add_hub(Hub& hub, const QString& address) {
+    // A hub deleted while the call waited gets no item, so none can be chosen once it is freed.
+    if (state_.hubs.position_of(hub) < 0) return;
     target_->addItem(address, QVariant::fromValue(static_cast<void*>(&hub)));
 }
 

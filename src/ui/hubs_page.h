@@ -2,7 +2,7 @@
 // The Hubs page: list 201 of the hubs and the hub editor beside it. Selecting
 // a hub loads the editor; "Add / &Update" stores the editor into the hub with
 // that address (or a new one); "Dele&te" unlinks the selected hub and ends its
-// worker (its record lives on); "C&onnect / Disconnect" asks for its
+// worker (its record is freed once nothing holds it); "C&onnect / Disconnect" asks for its
 // connection to be toggled. The edits themselves are control/hub_operations.h.
 
 #include <QObject>

@@ -51,6 +51,8 @@ MainWindow::MainWindow(const WindowSetup& setup)
     tray_ = new TrayIcon(*this, icon, setup.tray_available);
 
     connect(&timer_, &QTimer::timeout, this, &MainWindow::refresh_date_texts);
+    // Deleted hubs are freed here, between the window's operations, once their workers and calls are done.
+    connect(&timer_, &QTimer::timeout, this, [this] { state_.hubs.reclaim(); });
     timer_.start(kTimerPeriodMs);
     refresh_date_texts();
 

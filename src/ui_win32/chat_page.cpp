@@ -86,6 +86,8 @@ void ChatPage::append_console_text(std::string_view utf8) {
 void ChatPage::scroll_console_to_caret() { ::SendDlgItemMessageW(dialog_, id::kConsole, EM_SCROLLCARET, 0, 0); }
 
 void ChatPage::add_hub(Hub& hub, const std::wstring& address) {
+    // A hub deleted while the call waited gets no item, so none can be chosen once it is freed.
+    if (state_.hubs.position_of(hub) < 0) return;
     const auto index =
         ::SendDlgItemMessageW(dialog_, id::kHubSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
     if (index >= 0)

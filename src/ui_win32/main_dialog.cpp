@@ -141,7 +141,11 @@ INT_PTR MainDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_NOTIFY:
             return on_notify(*reinterpret_cast<const NMHDR*>(lparam));
         case WM_TIMER:
-            if (wparam == id::kTimer) logs_.refresh_date_strings(clock_.local_time());
+            if (wparam == id::kTimer) {
+                logs_.refresh_date_strings(clock_.local_time());
+                // Deleted hubs are freed here, between the window's operations, once their workers and calls are done.
+                state_.hubs.reclaim();
+            }
             return FALSE;
         case message::kTray:
             if (wparam == id::kTrayIcon &&

@@ -12,6 +12,7 @@
 
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
+#include "core/hub_list.h"
 #include "core/settings_file.h"
 #include "program.h"
 #include "relay/hub_prefix.h"
@@ -284,6 +285,45 @@ struct RunningBridge {
     pid_t pid = -1;
 };
 
+// A file of `count` unchecked hubs.
+std::string unchecked_hubs(std::size_t count) {
+    std::string toml;
+    for (std::size_t k = 0; k < count; ++k)
+        toml += "[[hub]]\naddress = 'hub" + std::to_string(k) + ".example:411'\nchecked = false\n";
+    return toml;
+}
+
+// Every way in from the command line stops at the most hubs a bridge holds,
+// offline and on a running bridge: an import of more is refused, and so is a
+// hub added to a full list, until one is removed.
+TEST(LiveCommands, NoWayInTakesMoreThanTheMostHubs) {
+    test::TempFolder folder;
+    test::write_file_bytes(folder.file("more.toml"), unchecked_hubs(kMostHubs + 1));
+    test::write_file_bytes(folder.file("most.toml"), unchecked_hubs(kMostHubs));
+    const std::string too_many = "line 1: 1001 hubs are more than a bridge holds (1000)";
+    const std::string full = "the list holds 1000 hubs, the most a bridge holds: delete one first";
+    const std::vector<std::string> add_one{"hubs", "add", "one.more.example:411"};
+
+    test::CommandResult result = run(in_folder(folder, {"import", folder.file("more.toml")}));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(too_many), std::string::npos) << result.err;
+    ASSERT_EQ(run(in_folder(folder, {"import", folder.file("most.toml")})).status, 0);
+    result = run(in_folder(folder, add_one));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(full), std::string::npos) << result.err;
+
+    RunningBridge bridge(folder);
+    result = bridge.command(add_one);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(full), std::string::npos) << result.err;
+    result = bridge.command({"import", folder.file("more.toml"), "--replace"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(too_many), std::string::npos) << result.err;
+    ASSERT_EQ(bridge.command({"hubs", "remove", "hub7.example:411"}).status, 0);
+    result = bridge.command(add_one);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 // Whoever can write the folder may remove the lock file under a running bridge:
 // a command still finds the bridge, and never edits the settings behind it.
 TEST(LiveCommands, ABridgeWhoseLockFileWasRemovedIsStillFound) {
@@ -379,6 +419,12 @@ TEST(LiveCommands, TailFollowsTheConsole) {
     EXPECT_TRUE(test::wait_until([&] {
         hub_a.broadcast("<alice> caf\xE9|");
         return test::read_file_bytes(output).find("<alice> caf\xC3\xA9\n") != std::string::npos;
+    })) << test::read_file_bytes(output);
+    // A line break a user wrote inside a line shows as its pictures: no forged line.
+    EXPECT_TRUE(test::wait_until([&] {
+        hub_a.broadcast("<mallory> one\r\n[12:00] HubA: <op> two|");
+        return test::read_file_bytes(output).find("<mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:00] HubA: <op> two\n") !=
+               std::string::npos;
     })) << test::read_file_bytes(output);
     ::kill(tail, SIGINT);
     EXPECT_EQ(test::wait_status(tail), 128 + SIGINT);

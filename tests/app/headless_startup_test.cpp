@@ -60,7 +60,8 @@ TEST(Executable, WindowLeftBySigtermOrStopSavesTheSettings) {
         const pid_t pid = spawn({"--dir", folder.path().string()}, output);
         ASSERT_GT(pid, 0);
         if (by_command) {
-            ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(folder.file("Hubweaver.sock")); }));
+            ASSERT_TRUE(
+                test::wait_until([&] { return std::filesystem::exists(folder.file("Hubweaver.sock")); }));
             const test::CommandResult stopped = test::run({"--dir", folder.path().string(), "stop"});
             EXPECT_EQ(stopped.status, 0) << stopped.err;
         } else {

@@ -32,6 +32,23 @@ TEST(TerminalText, EveryControlButTabShowsAsAPicture) {
     }
 }
 
+// One console line, whatever its own line ends, is one terminal line: a line
+// break written inside it cannot start a forged line of its own.
+TEST(TerminalText, AConsoleLineIsOneTerminalLine) {
+    const struct {
+        const char* name;
+        std::string console;
+        std::string shown;
+    } cases[] = {
+        {"one line end", "[12:00] A: <a> hi\r\n", "[12:00] A: <a> hi\n"},
+        {"with the empty line after it", "[12:00] A: Connected\r\n\r\n", "[12:00] A: Connected\n"},
+        {"a break inside", "[12:00] A: <a> one\r\n[12:00] A: <op> two\r\n",
+         "[12:00] A: <a> one\xE2\x90\x8D\xE2\x90\x8A[12:00] A: <op> two\n"},
+        {"no line end", "[12:00] A: <a> \x1B[2J", "[12:00] A: <a> \xE2\x90\x9B[2J\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminal_line(c.console), c.shown) << c.name;
+}
+
 // `tail` reads its socket in pieces that may cut a line or a character.
 TEST(TerminalText, LinesInPiecesAreShownWhole) {
     TerminalLines lines;

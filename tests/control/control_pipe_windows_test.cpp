@@ -3,9 +3,10 @@
 // another program took first refused rather than shared.
 
 #include <winsock2.h>
-#include <windows.h>
-#include <aclapi.h>
 
+#include <windows.h>
+
+#include <aclapi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -212,7 +212,10 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     }
     EXPECT_GE(notices, 1u);
     EXPECT_LT(notices, kChunks / 10);
-    EXPECT_EQ(count_of(in, "z") + count_of(in, "END\n") * 4 + counted, kChunks * chunk.size() + ends * 4);
+    // Each chunk is a console line of its own: it reaches the follower ended by "\n".
+    const std::size_t chunk_ends = count_of(in, "\n") - notices - count_of(in, "END\n");
+    EXPECT_EQ(count_of(in, "z") + chunk_ends + count_of(in, "END\n") * 4 + counted,
+              kChunks * (chunk.size() + 1) + ends * 4);
     local_socket::close(connection);
 }
 
@@ -254,14 +257,24 @@ TEST(ControlServer, AFollowerGetsTheConsoleTextAsItComes) {
     tail.kind = RequestKind::Tail;
     send_bytes(connection, request_to_json(tail) + "\n");
     std::string in;
+    // Appends the console text until the follower has received `wanted`.
+    const auto follow_until = [&](const std::string& console_text, const std::string& wanted) {
+        return test::wait_until([&] {
+            s.feed.append_console_text(console_text);
+            in += read_until(connection, wanted, 50).text;
+            return in.find(wanted) != std::string::npos;
+        });
+    };
     // The reply line comes first; then the console (UTF-8) with one line end per line.
-    ASSERT_TRUE(test::wait_until([&] {
-        s.feed.append_console_text("[12:00] <alice> caf\xC3\xA9\r\n");
-        in += read_until(connection, "caf\xC3\xA9\n", 50).text;
-        return in.find("caf\xC3\xA9\n") != std::string::npos;
-    })) << in;
+    ASSERT_TRUE(follow_until("[12:00] <alice> caf\xC3\xA9\r\n", "caf\xC3\xA9\n")) << in;
     EXPECT_EQ(in.rfind("{\"err\":\"\",\"out\":\"\",\"status\":0}\n", 0), 0u) << in;
     EXPECT_NE(s.console.console().find("<alice> caf\xC3\xA9"), std::string::npos);  // the window got it too
+
+    // A line break a hub user wrote inside a line reaches the follower as its
+    // pictures, within the one line: it cannot forge a line of its own.
+    ASSERT_TRUE(follow_until("[12:01] <mallory> one\r\n[12:01] <op> two\r\n", "two\n")) << in;
+    EXPECT_NE(in.find("\n[12:01] <mallory> one\xE2\x90\x8D\xE2\x90\x8A[12:01] <op> two\n"), std::string::npos) << in;
+    EXPECT_EQ(in.find("\n[12:01] <op>"), std::string::npos) << in;
     local_socket::close(connection);
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "core/defaults.h"
+#include "core/global_state.h"
 #include "hubs/hub_workers.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
@@ -180,7 +184,59 @@ TEST(DeleteHub, UnlinksTheHubAndKeepsTheOthersInOrder) {
     EXPECT_EQ(b.state.hubs.at(0), one);
     EXPECT_EQ(b.state.hubs.at(1), three);
     EXPECT_EQ(b.state.hubs.count(), 2u);
-    EXPECT_EQ(two->settings.address.str(), "two");  // the record lives on
+    EXPECT_EQ(two->settings.address.str(), "two");  // the record lives on until it is reclaimed
+    EXPECT_EQ(b.state.hubs.reclaim(), 0u);
+    EXPECT_EQ(b.state.hubs.allocated(), 2u);
+}
+
+// The hub open in the editor is unselected when it is deleted, so nothing can
+// reach it through the selection once it is freed.
+TEST(DeleteHub, UnselectsOnlyTheDeletedHub) {
+    test::DefaultBridge b;
+    Hub* one = store_hub(b.state, "one", default_editor_fields()).hub;
+    Hub* two = store_hub(b.state, "two", default_editor_fields()).hub;
+    b.state.selected_hub = one;
+    delete_hub(b.state, *two);
+    EXPECT_EQ(b.state.selected_hub.load(), one);
+    delete_hub(b.state, *one);
+    EXPECT_EQ(b.state.selected_hub.load(), nullptr);
+}
+
+// Hubs added and deleted again and again: the records that left are freed, so
+// memory stays flat.
+TEST(DeleteHub, AddingAndDeletingHubsAgainAndAgainKeepsMemoryFlat) {
+    test::DefaultBridge b;
+    store_hub(b.state, "stays", default_editor_fields());
+    for (int round = 0; round < 3000; ++round) {
+        Hub* hub = store_hub(b.state, "hub" + std::to_string(round), default_editor_fields()).hub;
+        ASSERT_NE(hub, nullptr);
+        delete_hub(b.state, *hub);
+        if (round % 10 == 9) b.state.hubs.reclaim();  // as the window's or the bridge's second comes
+    }
+    EXPECT_LE(b.state.hubs.allocated(), 11u);
+    EXPECT_EQ(b.state.hubs.reclaim(), 0u);
+    EXPECT_EQ(b.state.hubs.allocated(), 1u);
+}
+
+// The list takes kMostHubs hubs; then a new one is refused, saying why, while
+// each hub of the list can still be changed.
+TEST(StoreHub, AFullListTakesNoNewHubButChangesItsOwn) {
+    test::DefaultBridge b;
+    for (std::size_t k = 0; k < kMostHubs; ++k) {
+        EXPECT_EQ(hub_count_problem(b.state), "");
+        ASSERT_NE(store_hub(b.state, "hub" + std::to_string(k), default_editor_fields()).hub, nullptr);
+    }
+    EXPECT_EQ(hub_count_problem(b.state), "the list holds 1000 hubs, the most a bridge holds: delete one first");
+    EXPECT_EQ(store_hub(b.state, "one.more", default_editor_fields()).hub, nullptr);
+    EXPECT_EQ(b.state.hubs.count(), kMostHubs);
+    const StoredHub changed = store_hub(b.state, "hub7", fields_with("bot", 0x01));
+    EXPECT_FALSE(changed.is_new);
+    ASSERT_NE(changed.hub, nullptr);
+    EXPECT_EQ(changed.hub->settings.nick.str(), "bot");
+    delete_hub(b.state, *changed.hub);
+    EXPECT_EQ(hub_count_problem(b.state), "");
+    EXPECT_EQ(hub_count_problem(kMostHubs), "");
+    EXPECT_EQ(hub_count_problem(kMostHubs + 1), "1001 hubs are more than a bridge holds (1000)");
 }
 
 // A deleted hub no longer relays or reconnects: its worker ends and its connection closes.
@@ -212,6 +268,40 @@ TEST(DeleteHub, EndsTheWorkerOfAHubWaitingToReconnect) {
     delete_hub(live.state, hub);
     EXPECT_TRUE(test::wait_until([&] { return !hub.worker_running.load(); }));
     EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+}
+
+// A deleted hub's record is held by its worker until the worker has ended, and
+// freed after; hubs whose workers connect, wait or end while others are deleted
+// never meet a freed record (ThreadSanitizer and AddressSanitizer builds).
+TEST(DeleteHub, WorkersHoldTheirHubUntilTheyEndAndThenItIsFreed) {
+    test::ScriptedHub scripted;
+    test::LiveBridge live;
+    live.state.settings.reconnect_seconds = 0;
+    std::string refused_address;  // nothing listens there: every attempt is refused
+    {
+        test::ScriptedHub gone;
+        refused_address = gone.address();
+    }
+    Hub& first = live.add_aliased_hub(scripted.address(), hub_flag::kChecked | hub_flag::kGet, "first");
+    live.workers.toggle_connection(first);
+    ASSERT_TRUE(live.wait_for_state(first, hub_state::kNormalUser));
+    EXPECT_EQ(first.holders.load(), 1u);  // its worker's hold
+    delete_hub(live.state, first);
+    ASSERT_TRUE(test::wait_until([&] { return live.state.hubs.reclaim() == 0; }));
+    EXPECT_EQ(live.state.hubs.allocated(), 0u);
+
+    for (int round = 0; round < 40; ++round) {
+        Hub& hub = live.add_aliased_hub(round % 2 == 0 ? scripted.address() : refused_address,
+                                        hub_flag::kChecked | hub_flag::kGet | hub_flag::kSend,
+                                        "hub" + std::to_string(round));
+        live.workers.toggle_connection(hub);
+        if (round % 4 == 0) live.wait_for_state(hub, hub_state::kNormalUser, std::chrono::seconds(2));
+        if (round >= 3) delete_hub(live.state, *live.state.hubs.head());
+        live.state.hubs.reclaim();
+    }
+    EXPECT_TRUE(live.stop_workers());
+    EXPECT_EQ(live.state.hubs.reclaim(), 0u);
+    EXPECT_EQ(live.state.hubs.allocated(), 3u);
 }
 
 // A start after a stop is a fresh start: the stop request does not linger.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_list.h"
 #include "platform/socket_errors.h"
 #include "support/live_bridge.h"
 
@@ -45,6 +46,22 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
             for (const std::string& status : expected) EXPECT_NE(reply.out.find(status), std::string::npos) << reply.out;
         }
     }
+}
+
+// A running bridge holding the most hubs refuses another, saying why and how to
+// make room; nothing is added or saved.
+TEST(RequestHandler, AddRefusesAHubPastTheMost) {
+    Handled h;
+    for (std::size_t k = 0; k < kMostHubs; ++k) h.live.add_hub("hub" + std::to_string(k) + ".example:411", 0);
+    Request request;
+    request.kind = RequestKind::HubsAdd;
+    request.hub = "one.more.example:411";
+    const Reply reply = h.handler.handle(request);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(reply.err,
+              "the list holds 1000 hubs, the most a bridge holds: delete one first ('hubweaver hubs remove' "
+              "deletes one)\n");
+    EXPECT_EQ(h.live.state.hubs.count(), kMostHubs);
 }
 
 // The tables line up on a terminal: a column is as wide as its widest entry in

@@ -12,6 +12,13 @@
 namespace hw {
 namespace {
 
+// A file of `count` hubs, each with its own address.
+std::string hubs_file(std::size_t count) {
+    std::string toml;
+    for (std::size_t k = 0; k < count; ++k) toml += "[[hub]]\naddress = 'hub" + std::to_string(k) + ".example'\n";
+    return toml;
+}
+
 std::vector<std::uint8_t> file_of(const GlobalState& state) {
     return encode_settings_file(state);
 }
@@ -199,6 +206,7 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
         {"", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
         {"# Hubweaver settings\n\n", {"the file holds no [settings] and no [[hub]]: there is nothing to import"}},
         {"[settings\n", {}},  // a syntax error: one problem with its line, whatever toml++ calls it
+        {hubs_file(kMostHubs + 1), {"line 1: 1001 hubs are more than a bridge holds (1000)"}},
     };
     for (const auto& c : cases) {
         ImportedSettings imported;
@@ -211,6 +219,15 @@ TEST(SettingsToml, EveryProblemWithItsLineAndNothingImported) {
         }
         EXPECT_TRUE(imported.global_block.empty()) << c.toml;
     }
+}
+
+// A file of as many hubs as a bridge holds is taken whole.
+TEST(SettingsToml, AFileOfTheMostHubsIsImported) {
+    test::DefaultBridge b;
+    ImportedSettings imported;
+    ASSERT_EQ(settings_from_toml(hubs_file(kMostHubs), imported), std::vector<std::string>{});
+    apply_imported_settings(b.state, imported);
+    EXPECT_EQ(b.state.hubs.count(), kMostHubs);
 }
 
 // Only what the file says outright is lost: a hub it does not hold, a password

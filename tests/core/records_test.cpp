@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
 
 #include "core/defaults.h"
 #include "core/global_state.h"
@@ -42,57 +40,6 @@ TEST(Defaults, GlobalSettingsHoldTheDefaults) {
     unsigned sum = 0;
     for (int k = 0; k < 256; ++k) sum += s.width_of(static_cast<unsigned char>(k));
     EXPECT_EQ(sum, 1703u);
-}
-
-TEST(HubList, CreateLinkUnlinkKeepsOrderAndRecords) {
-    HubList list;
-    Hub* a = list.create();
-    Hub* b = list.create();
-    Hub* c = list.create();
-    ASSERT_TRUE(a && b && c);
-    EXPECT_NE(a->identity, b->identity);
-    EXPECT_NE(b->identity, c->identity);
-    EXPECT_EQ(a->load_state(), 0u);
-    EXPECT_EQ(a->command.load(), WorkerCommand::Run);
-    EXPECT_EQ(list.count(), 0u) << "a created record is not linked until its creator links it";
-
-    list.link_at_tail(*a);
-    list.link_at_tail(*b);
-    list.link_at_tail(*c);
-    EXPECT_EQ(list.count(), 3u);
-    EXPECT_EQ(list.position_of(*c), 2);
-
-    list.unlink(*b);  // middle
-    EXPECT_EQ(list.at(0), a);
-    EXPECT_EQ(list.at(1), c);
-    EXPECT_EQ(list.position_of(*b), -1);
-    b->settings.nick.assign("still valid");  // an unlinked record stays allocated
-    EXPECT_EQ(b->settings.nick.str(), "still valid");
-
-    list.unlink(*a);  // head
-    EXPECT_EQ(list.head(), c);
-    list.unlink(*c);  // last
-    EXPECT_EQ(list.head(), nullptr);
-}
-
-TEST(HubList, WalkersNeverSeeABrokenListWhileItChanges) {
-    HubList list;
-    std::vector<Hub*> hubs;
-    for (int i = 0; i < 64; ++i) hubs.push_back(list.create());
-    std::atomic<bool> done{false};
-    std::thread walker([&] {
-        while (!done.load()) {
-            std::size_t n = 0;
-            list.for_each([&](const Hub& hub) { n += hub.load_state() == 0 ? 1 : 0; });
-            EXPECT_LE(n, 64u);
-        }
-    });
-    for (int round = 0; round < 50; ++round) {
-        for (Hub* hub : hubs) list.link_at_tail(*hub);
-        for (Hub* hub : hubs) list.unlink(*hub);
-    }
-    done = true;
-    walker.join();
 }
 
 TEST(FixedText, AssignCutsAndAppendIsBounded) {

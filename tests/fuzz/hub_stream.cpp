@@ -13,6 +13,7 @@
 #include "core/send_buffer.h"
 #include "hubs/receive_buffer.h"
 #include "nmdc/command_dispatch.h"
+#include "nmdc/listed_users.h"
 #include "support/fuzz_bridge.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_input.h"
@@ -54,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t read_per_receive = input.byte() * 8u;
 
     ReceiveBuffer received;
+    ListedUsers users;
     while (!input.empty()) {
         const std::span<char> room = received.room();
         const std::string_view chunk = input.take(std::min(receive_size, room.size()));
         chunk.copy(room.data(), chunk.size());
         received.add(chunk.size(), [&](std::string_view command) {
-            handle_command(t.bridge, hub, command);
+            handle_command(t.bridge, hub, users, command);
             for (Hub* each : {&hub, &reader, &stalled}) fuzz::require_sound_queue(*each);
             return hub.command.load() == WorkerCommand::Run;  // as the data pump: a drop ends the handing over
         });

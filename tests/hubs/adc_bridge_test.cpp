@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -151,10 +150,12 @@ TEST_F(AdcBridge, ABurstMergesIntoOneMessageUnderTheFloodLimit) {
 
 // The counts of the console's flood-limit notices for the hub named AD, in order.
 std::vector<unsigned> flood_notices_for_ad(const std::string& console) {
-    static const std::regex notice(R"((\d+) lines? not relayed to AD: flood limit)");
+    const std::string notice = " not relayed to AD: flood limit";
     std::vector<unsigned> counts;
-    for (auto it = std::sregex_iterator(console.begin(), console.end(), notice); it != std::sregex_iterator(); ++it) {
-        counts.push_back(static_cast<unsigned>(std::stoul((*it)[1].str())));
+    for (std::size_t at = console.find(notice); at != std::string::npos; at = console.find(notice, at + 1)) {
+        const std::size_t count_end = console.rfind(" line", at);  // "N line" or "N lines"
+        const std::size_t count_start = console.rfind(' ', count_end - 1) + 1;
+        counts.push_back(static_cast<unsigned>(std::stoul(console.substr(count_start, count_end - count_start))));
     }
     return counts;
 }

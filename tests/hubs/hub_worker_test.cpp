@@ -370,6 +370,85 @@ TEST(HubWorker, AnAttemptThatWaitsForTheHubLeavesTheWorkerFree) {
     }
 }
 
+// The look-up of a hub's name runs beside the worker: its passes look for the
+// answer at most a step apart, and serve the mailbox and a stop request meanwhile.
+TEST(HubWorker, ALookUpThatRunsLeavesTheWorkerFree) {
+    const struct {
+        const char* name;
+        std::function<void(WorkerRig&)> meanwhile;
+    } cases[] = {
+        {"Connect written", [](WorkerRig& rig) { rig.hub.command = WorkerCommand::Connect; }},
+        {"stop requested", [](WorkerRig& rig) { request_worker_stop(rig.hub); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig("hub.example:4111");
+        rig.network.answers_at_once = false;
+        for (int pass = 0; pass < 3; ++pass) {
+            const WorkerPass waiting = rig.step();
+            EXPECT_FALSE(waiting.ended);
+            EXPECT_EQ(waiting.wait.wait_ms, 100);
+            EXPECT_FALSE(waiting.wait.for_writing);
+            EXPECT_EQ(rig.hub.load_state(), hub_state::kResolving);
+        }
+        EXPECT_EQ(rig.network.resolved, std::vector<std::string>{"hub.example"}) << "looked up once";
+        c.meanwhile(rig);
+        EXPECT_TRUE(rig.step().ended);
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kNotConnected);
+        EXPECT_EQ(rig.statuses(), (std::vector<std::string>{"Resolving ...", "Disconnected"}));
+        EXPECT_FALSE(rig.hub.worker_running.load());
+        EXPECT_TRUE(rig.network.connects.empty());
+    }
+}
+
+TEST(HubWorker, ALookUpEndsInAConnectOrGivesUpAfterThirtySeconds) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> answer;  // none: the resolver never answers
+        std::uint64_t answered_after_ms;
+        std::uint32_t state;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"answered late", 0x0A000005, 12'345, hub_state::kConnected, {"Resolving ...", "Connecting ...", "Connected"}},
+        {"no address for the name", 0, 500, hub_state::kResolveError, {"Resolving ...", "Error resolving hostname"}},
+        {"no answer", std::nullopt, 30'000, hub_state::kResolveError, {"Resolving ...", "Error resolving hostname"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig("hub.example:4111");
+        rig.network.answers_at_once = false;
+        const std::uint64_t start = rig.t.clock.monotonic_ms();
+        std::uint64_t taken_at = start;
+        do {
+            taken_at = rig.t.clock.monotonic_ms();
+            if (c.answer && taken_at - start >= c.answered_after_ms) rig.network.lookups[0]->give(*c.answer);
+            rig.step();
+        } while (rig.hub.load_state() == hub_state::kResolving);
+        EXPECT_GE(taken_at - start, c.answered_after_ms);
+        EXPECT_LT(taken_at - start, c.answered_after_ms + 100) << "looked at least once a step";
+        EXPECT_EQ(rig.hub.load_state(), c.state);
+        EXPECT_EQ(rig.statuses(), c.statuses);
+        const bool told = rig.t.window.console().find(": The system's resolver gave no answer for hub.example within "
+                                                      "30 seconds") != std::string::npos;
+        EXPECT_EQ(told, !c.answer) << rig.t.window.console();
+        if (c.state == hub_state::kConnected) {
+            EXPECT_EQ(rig.network.connects, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{0x0A000005, 4111}}));
+            continue;
+        }
+        EXPECT_EQ(status_line_of(rig.hub), "Error resolving hostname");
+        EXPECT_EQ(rig.hub.command.load(), WorkerCommand::Wait);
+        // After the reconnect wait, a look-up that still runs is taken on rather
+        // than started again; an answered one is asked again.
+        for (int pass = 0; pass < 1000 && rig.hub.load_state() != hub_state::kResolving; ++pass) rig.step();
+        ASSERT_EQ(rig.hub.load_state(), hub_state::kResolving);
+        EXPECT_EQ(rig.network.resolved.size(), c.answer ? 2u : 1u);
+        rig.network.lookups.back()->give(0x0A000005);
+        rig.step();
+        EXPECT_EQ(rig.hub.load_state(), hub_state::kConnected);
+    }
+}
+
 TEST(HubWorker, AnAttemptThatWaitsEndsConnectedOrGivesUpAfterThirtySeconds) {
     using platform::ConnectWait;
     struct Case {

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "core/send_buffer.h"
 #include "hubs/hub_worker.h"
+#include "hubs/hub_workers.h"
 #include "platform/socket.h"
+#include "support/held_lookup.h"
 #include "support/live_bridge.h"
 #include "support/scripted_hub.h"
 #include "support/send_queue.h"
@@ -125,6 +131,82 @@ TEST(LiveWorker, ALoginThatNeverCompletesTimesOutAndTheWorkerConnectsAgain) {
         move_clock(100);
         return silent.connection_count() == 2;
     }));
+
+    hub.settings.flags = 0;
+    hub.command = WorkerCommand::Connect;
+    hub.wake.notify();
+    worker.join();
+    EXPECT_FALSE(hub.worker_running.load());
+}
+
+// The look-up of a hub's name runs on a thread of its own: a resolver that
+// never answers holds up neither a disconnect nor a removal, and once the
+// worker, the hub and the network are gone, the look-up still ends safely.
+TEST(LiveWorker, AHubWhoseNameIsNeverAnsweredIsDisconnectedAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(Hub&)> act;
+    } cases[] = {
+        {"hubs disconnect, hubs remove", [](Hub& hub) { request_worker_stop(hub); }},
+        {"C&onnect / Disconnect", [](Hub& hub) {
+             hub.command = WorkerCommand::Connect;
+             hub.wake.notify();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeldLookUp held;
+        auto t = std::make_unique<test::TestBridge>();
+        auto network = std::make_unique<platform::SystemNetwork>(held.look_up());
+        Hub& hub = t->add_hub("never.example:411");
+        hub.settings.flags = kChecked;
+        t->state.selected_hub = &hub;
+        hub.command = WorkerCommand::Connect;
+        hub.worker_running = true;
+        std::atomic<bool> ended = false;
+        std::thread worker([&] {
+            HubWorker(t->bridge, hub, *network).run();
+            ended = true;
+        });
+        ASSERT_TRUE(test::wait_until([&] { return !held.asked_for().empty(); }));
+        EXPECT_EQ(held.asked_for(), std::vector<std::string>{"never.example"});
+        EXPECT_EQ(hub.load_state(), hub_state::kResolving);
+
+        c.act(hub);
+        const bool ended_at_once = test::wait_until([&] { return ended.load(); }, std::chrono::seconds(5));
+        if (!ended_at_once) held.answer(0);  // so the worker can end at all
+        worker.join();
+        EXPECT_TRUE(ended_at_once);
+        EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
+        EXPECT_EQ(t->window.texts(Kind::StatusText).back(), "Disconnected");
+        EXPECT_FALSE(hub.worker_running.load());
+
+        t.reset();
+        network.reset();
+        held.answer(0x7F000001);  // nobody waits for it any more
+        EXPECT_TRUE(test::wait_until([&] { return held.only_holder(); })) << "the look-up's thread ended";
+    }
+}
+
+TEST(LiveWorker, ALookUpThatAnswersLateStillConnects) {
+    test::ScriptedHub scripted(test::HubScript{});
+    test::HeldLookUp held;
+    test::TestBridge t;
+    platform::SystemNetwork network(held.look_up());
+    Hub& hub = t.add_hub("late.example:" + std::to_string(scripted.port()));
+    hub.settings.flags = kChecked;
+    t.state.selected_hub = &hub;
+    hub.command = WorkerCommand::Connect;
+    hub.worker_running = true;
+    std::thread worker([&] { HubWorker(t.bridge, hub, network).run(); });
+    ASSERT_TRUE(test::wait_until([&] { return !held.asked_for().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the worker's passes look meanwhile
+    EXPECT_EQ(hub.load_state(), hub_state::kResolving);
+    held.answer(0x7F000001);
+    EXPECT_TRUE(scripted.wait_for_connections(1));
+    EXPECT_TRUE(test::wait_until([&] { return hub.load_state() == hub_state::kConnected; }));
+    EXPECT_EQ(t.window.texts(Kind::StatusText),
+              (std::vector<std::string>{"Resolving ...", "Connecting ...", "Connected"}));
 
     hub.settings.flags = 0;
     hub.command = WorkerCommand::Connect;

@@ -10,6 +10,7 @@
 #include "core/hub_encoding.h"
 #include "core/send_buffer.h"
 #include "nmdc/command_dispatch.h"
+#include "nmdc/listed_users.h"
 #include "support/login_texts.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
@@ -53,11 +54,12 @@ struct LoginBench {
         hub_.state = hub_state::kConnected;
     }
     void feed(const std::vector<std::string>& commands) {
-        for (const std::string& command : commands) handle_command(t_.bridge, hub_, command);
+        for (const std::string& command : commands) handle_command(t_.bridge, hub_, users_, command);
     }
 
     test::TestBridge t_;
     Hub& hub_;
+    ListedUsers users_;
 };
 
 constexpr std::uint32_t kConnected = hub_state::kConnected;
@@ -392,12 +394,13 @@ TEST(Login, TitleShowsTheCountAsItIsWhenBuilt) {
         hub->current_nick.assign("bot");
     }
     bool b_logged_in = false;
+    ListedUsers users;
     t.window.during_call = [&](RecordingWindow::Kind kind) {
         if (kind != RecordingWindow::Kind::UpdateTitle || b_logged_in) return;
         b_logged_in = true;
-        handle_command(t.bridge, b, "$Hello bot|");
+        handle_command(t.bridge, b, users, "$Hello bot|");
     };
-    handle_command(t.bridge, a, "$Hello bot|");
+    handle_command(t.bridge, a, users, "$Hello bot|");
     EXPECT_TRUE(b_logged_in);
     EXPECT_EQ(t.state.logged_in_count.load(), 2u);
     EXPECT_EQ(t.window.title(), "[ 2 ] Hubweaver");

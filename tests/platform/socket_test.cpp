@@ -6,13 +6,16 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/socket_errors.h"
 #include "platform/wake_signal.h"
 #include "support/bound_loopback_port.h"
 #include "support/connect_now.h"
+#include "support/held_lookup.h"
 #include "support/scripted_hub.h"
+#include "support/wait_until.h"
 
 namespace hw::platform {
 namespace {
@@ -32,20 +35,44 @@ TEST(SystemNetwork, Resolves) {
     struct Case {
         const char* host;
         std::uint32_t address;
+        bool at_once;  // a dotted address needs no look-up (a name may be answered quickly too)
     };
     const Case cases[] = {
-        {"10.0.0.5", 0x0A000005},
-        {"127.0.0.1", 0x7F000001},
-        {"0.0.0.0", 0},
-        {"localhost", 0x7F000001},
-        {"", 0},
-        {"name with spaces", 0},
+        {"10.0.0.5", 0x0A000005, true},
+        {"127.0.0.1", 0x7F000001, true},
+        {"0.0.0.0", 0, true},
+        {"localhost", 0x7F000001, false},
+        {"", 0, false},
+        {"name with spaces", 0, false},
     };
     SystemNetwork network;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        EXPECT_EQ(network.resolve(c.host), c.address);
+        const std::shared_ptr<const LookupAnswer> answer = network.start_resolve(c.host);
+        if (c.at_once) {
+            EXPECT_TRUE(answer->read().has_value());
+        }
+        EXPECT_TRUE(test::wait_until([&] { return answer->read().has_value(); }));
+        EXPECT_EQ(answer->read(), c.address);
     }
+}
+
+// The caller never waits for a look-up: it may drop the answer, and the
+// network may be gone, before the look-up ends.
+TEST(SystemNetwork, ALookUpThatDoesNotAnswerHoldsUpNobody) {
+    test::HeldLookUp held;
+    auto network = std::make_unique<SystemNetwork>(held.look_up());
+    std::shared_ptr<const LookupAnswer> answered = network->start_resolve("late.example");
+    std::shared_ptr<const LookupAnswer> dropped = network->start_resolve("dropped.example");
+    EXPECT_FALSE(answered->read().has_value());
+    EXPECT_EQ(network->start_resolve("10.0.0.5")->read(), 0x0A000005u) << "a dotted address is not held";
+    ASSERT_TRUE(test::wait_until([&] { return held.asked_for().size() == 2; }));
+    dropped.reset();
+    network.reset();
+    held.answer(0x7F000001);
+    EXPECT_TRUE(test::wait_until([&] { return answered->read().has_value(); }));
+    EXPECT_EQ(answered->read(), 0x7F000001u);
+    EXPECT_TRUE(test::wait_until([&] { return held.only_holder(); })) << "every look-up's thread ended";
 }
 
 TEST(SystemNetwork, ConnectsSendsAndReceives) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/defaults.h"
 #include "core/hub_encoding.h"
 #include "nmdc/command_dispatch.h"
+#include "nmdc/listed_users.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
 
@@ -60,7 +62,7 @@ struct IntakeBench {
         c.state = hub_state::kConnected;
         d.state = kLoggedIn;
     }
-    void receive(std::string_view command) { handle_command(t.bridge, a, command); }
+    void receive(std::string_view command) { handle_command(t.bridge, a, users, command); }
     std::vector<std::string> console() const { return t.window.texts(RecordingWindow::Kind::ConsoleText); }
     std::string global_log() const { return read_log("2012-03-09/hubweaver.log"); }
     std::string hub_log() const { return read_log("2012-03-09/a.hub_411.log"); }
@@ -74,6 +76,7 @@ struct IntakeBench {
     Hub& b;
     Hub& c;
     Hub& d;
+    ListedUsers users;  // what hub a listed of its users
 };
 
 struct LineCase {
@@ -248,34 +251,81 @@ struct LearnCase {
     const char* name;
     std::uint32_t state;
     bool option;
+    std::string lists;  // what the hub listed of its users before the line
     std::string line;
     std::string learned;  // the hub's ignored nicks afterwards
 };
 
+constexpr std::string_view kAliceInfo = "$MyINFO $ALL alice <++ V:0.7>$ $DSL\x01$$0$|";
+
 TEST(ChatIntake, LearnsTheSecurityBot) {
+    const std::string info(kAliceInfo);
     const LearnCase cases[] = {
-        {"before the login", hub_state::kConnected, true, "<Hub-Security> welcome|", "Hub-Security\r\n"},
-        {"first line after the login", kLoggedIn, true, "<Hub-Security> welcome|", "Hub-Security\r\n"},
-        {"later lines are not learned", kLoggedIn | hub_state::kFirstChatSeen, true, "<alice> hi|", ""},
-        {"every line before the login", hub_state::kConnected | hub_state::kFirstChatSeen, true,
+        {"before the login", hub_state::kConnected, true, "", "<Hub-Security> welcome|", "Hub-Security\r\n"},
+        {"first line after the login", kLoggedIn, true, "", "<Hub-Security> welcome|", "Hub-Security\r\n"},
+        {"later lines are not learned", kLoggedIn | hub_state::kFirstChatSeen, true, "", "<alice> hi|", ""},
+        {"every line before the login", hub_state::kConnected | hub_state::kFirstChatSeen, true, "",
          "<alice> hi|", "alice\r\n"},
-        {"option off", hub_state::kConnected, false, "<Hub-Security> welcome|", ""},
-        {"empty sender", hub_state::kConnected, true, "<> welcome|", ""},
-        {"no sender", hub_state::kConnected, true, "<Hub-Security welcome|", ""},
+        {"option off", hub_state::kConnected, false, "", "<Hub-Security> welcome|", ""},
+        {"empty sender", hub_state::kConnected, true, "", "<> welcome|", ""},
+        {"no sender", hub_state::kConnected, true, "", "<Hub-Security welcome|", ""},
+        // A hub that greets nobody: the first to speak is a user it lists.
+        {"a user its $MyINFO lists", kLoggedIn, true, info, "<alice> hi|", ""},
+        {"a user its $MyINFO lists, in another case", kLoggedIn, true, info, "<ALICE> hi|", ""},
+        {"a user its $NickList lists", kLoggedIn, true, "$NickList bob$$alice$$|", "<alice> hi|", ""},
+        {"a listed operator", kLoggedIn, true, "$NickList alice$$|$OpList alice$$|", "<alice> hi|", "alice\r\n"},
+        {"a listed bot", kLoggedIn, true, info + "$BotList alice$$|", "<alice> hi|", "alice\r\n"},
+        {"a user who left", kLoggedIn, true, info + "$Quit alice|", "<alice> hi|", "alice\r\n"},
+        {"another user listed", kLoggedIn, true, "$NickList bob$$|", "<Hub-Security> welcome|",
+         "Hub-Security\r\n"},
     };
     for (const LearnCase& c : cases) {
         SCOPED_TRACE(c.name);
         IntakeBench bench;
         bench.a.state = c.state;
         if (c.option) bench.t.state.settings.options |= option::kIgnoreHubSecurity;
+        for (std::size_t at = 0; at < c.lists.size();) {
+            const std::size_t end = c.lists.find('|', at) + 1;
+            bench.receive(std::string_view(c.lists).substr(at, end - at));
+            at = end;
+        }
         bench.receive(c.line);
         EXPECT_EQ(bench.a.settings.ignored_nicks.str(), c.learned);
         EXPECT_NE(bench.a.state.load() & hub_state::kFirstChatSeen, 0u);
+        const std::vector<std::string> console = bench.console();
+        const bool told = std::any_of(console.begin(), console.end(), [](const std::string& text) {
+            return text.find("as the hub's security bot") != std::string::npos;
+        });
+        EXPECT_EQ(told, !c.learned.empty());
         // A learned sender is ignored at once.
         if (!c.learned.empty()) {
             EXPECT_EQ(queued(bench.b), "");
         }
     }
+}
+
+// The console says which nick was learned and the command that takes it back,
+// once: a nick learned already is not told again.
+TEST(ChatIntake, TheConsoleTellsALearnedNickOnceWithTheCommandThatUndoesIt) {
+    IntakeBench bench;
+    bench.t.state.settings.options |= option::kIgnoreHubSecurity;
+    bench.a.settings.alias.assign("Main hub");
+    bench.a.state = hub_state::kConnected;
+    bench.receive("<Hub-Security> welcome|");
+    bench.receive("<hub-security> again|");
+    bench.receive("<O'Brien> hello|");
+    const std::vector<std::string> console = bench.console();
+    std::vector<std::string> told;
+    for (const std::string& text : console)
+        if (const std::size_t at = text.find("Learned "); at != std::string::npos)
+            told.push_back(text.substr(at, text.find('\r', at) - at));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Learned 'Hub-Security' as the hub's security bot: its lines are ignored. To undo: hubweaver "
+                        "ignore remove --hub 'Main hub' 'Hub-Security' (or take it out of the hub's Ignored "
+                        "nicks)",
+                        "Learned 'O'\\''Brien' as the hub's security bot: its lines are ignored. To undo: hubweaver "
+                        "ignore remove --hub 'Main hub' 'O'\\''Brien' (or take it out of the hub's Ignored "
+                        "nicks)"}));
 }
 
 // The nick lists hold Windows-1252, whatever a hub speaks.

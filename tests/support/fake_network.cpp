@@ -5,11 +5,15 @@
 
 namespace hw::test {
 
-std::uint32_t FakeNetwork::resolve(const std::string& host) {
+std::shared_ptr<const platform::LookupAnswer> FakeNetwork::start_resolve(const std::string& host) {
     resolved.push_back(host);
     if (during_resolve) during_resolve();
-    const auto found = addresses.find(host);
-    return found == addresses.end() ? 0 : found->second;
+    lookups.push_back(std::make_shared<platform::LookupAnswer>());
+    if (answers_at_once) {
+        const auto found = addresses.find(host);
+        lookups.back()->give(found == addresses.end() ? 0 : found->second);
+    }
+    return lookups.back();
 }
 
 platform::ConnectStep FakeNetwork::start_connect(const platform::ConnectTarget& target) {

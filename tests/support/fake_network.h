@@ -1,12 +1,13 @@
 #pragma once
 // A network for driving a worker's passes in tests, on one thread: names
-// resolve from a table, every connect gets the outcome the test set, received
+// resolve from a table (at once, or when the test answers), every connect gets the outcome the test set, received
 // data comes from a queue of chunks, and everything sent is kept.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,11 +21,14 @@ public:
     static constexpr int kSocket = 7;
 
     std::map<std::string, std::uint32_t> addresses{{"10.0.0.5", 0x0A000005}};
+    // false: a look-up is left running, for the test to answer through `lookups`.
+    bool answers_at_once = true;
+    std::vector<std::shared_ptr<platform::LookupAnswer>> lookups;  // one per start_resolve
     // The steps of the next connect attempt, one per start_connect or
     // continue_connect; once they are used up, the attempt ends with `connect_outcome`.
     std::deque<platform::ConnectStep> connect_steps;
     platform::ConnectOutcome connect_outcome{kSocket, 0};
-    // Run inside resolve and start_connect, while the worker waits for them.
+    // Run inside start_resolve and start_connect.
     std::function<void()> during_resolve;
     std::function<void()> during_connect;
     std::size_t connect_continuations = 0;  // calls of continue_connect()
@@ -47,7 +51,7 @@ public:
     std::vector<int> closed;
     std::size_t waits = 0;  // calls of wait()
 
-    std::uint32_t resolve(const std::string& host) override;
+    std::shared_ptr<const platform::LookupAnswer> start_resolve(const std::string& host) override;
     platform::ConnectStep start_connect(const platform::ConnectTarget& target) override;
     platform::ConnectStep continue_connect(int socket) override;
     long receive(int socket, char* into, std::size_t room) override;

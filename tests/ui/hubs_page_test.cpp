@@ -21,14 +21,19 @@ namespace {
 
 constexpr std::uint32_t kGetSendChecked = hw::hub_flag::kGet | hw::hub_flag::kSend | hw::hub_flag::kChecked;
 
-// A window on the Hubs page with hubs "a.example", "b.example", ... aliased "A", "B", ...
+// A window on the Hubs page with hubs "a.example", "b.example", ... aliased "A",
+// "B", ..., past "z" "hub26.example" aliased "H26" and so on.
 struct HubsWindow {
     explicit HubsWindow(int hubs = 3)
         : t([hubs](hw::GlobalState& state) {
               for (int k = 0; k < hubs; ++k) {
                   const char letter = static_cast<char>('a' + k);
-                  hw::test::add_hub(state, std::string(1, letter) + ".example",
-                                    std::string(1, static_cast<char>(letter - 32)), kGetSendChecked);
+                  if (k < 26)
+                      hw::test::add_hub(state, std::string(1, letter) + ".example",
+                                        std::string(1, static_cast<char>(letter - 32)), kGetSendChecked);
+                  else
+                      hw::test::add_hub(state, "hub" + std::to_string(k) + ".example", "H" + std::to_string(k),
+                                        kGetSendChecked);
               }
           }) {
         t.control<QListWidget>(200)->setCurrentRow(0);
@@ -70,6 +75,7 @@ private slots:
     void add_with_an_empty_address_does_nothing();
     void add_refuses_what_no_hub_can_hold_data();
     void add_refuses_what_no_hub_can_hold();
+    void add_refuses_a_hub_past_the_most();
     void update_matches_addresses_folded_data();
     void update_matches_addresses_folded();
     void delete_selects_the_hub_at_the_same_place_data();
@@ -312,6 +318,25 @@ void HubsPageTest::add_refuses_what_no_hub_can_hold() {
     w.verify_items_match_the_hub_list();
 }
 
+// A list that holds the most hubs takes no new one: a message says why; a
+// hub of the list is still updated.
+void HubsPageTest::add_refuses_a_hub_past_the_most() {
+    HubsWindow w(static_cast<int>(hw::kMostHubs));
+    w.edit(100).setText(QStringLiteral("one.more.example"));
+    const auto seen = hw::test::answer_message_box([&] { w.press(501); });
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.text.contains(QStringLiteral("the list holds 1000 hubs, the most a bridge holds: delete one first")),
+             qPrintable(seen.text));
+    QCOMPARE(static_cast<std::size_t>(w.list().count()), hw::kMostHubs);
+    QCOMPARE(w.t.state().hubs.count(), hw::kMostHubs);
+
+    w.edit(100).setText(QString::fromStdString(w.hub(5)->settings.address.str()));
+    w.edit(101).setText(QStringLiteral("bot"));
+    const auto update = hw::test::answer_message_box([&] { w.press(501); });
+    QVERIFY(!update.shown);
+    QCOMPARE(w.hub(5)->settings.nick.str(), std::string("bot"));
+}
+
 void HubsPageTest::update_matches_addresses_folded_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
@@ -372,6 +397,7 @@ void HubsPageTest::delete_selects_the_hub_at_the_same_place() {
     HubsWindow w(hubs);
     w.list().setCurrentRow(deleted);
     hw::Hub* gone = w.selected();
+    const QString gone_address = QString::fromStdString(gone->settings.address.str());
     w.press(502);
 
     QCOMPARE(w.aliases(), left);
@@ -379,8 +405,9 @@ void HubsPageTest::delete_selects_the_hub_at_the_same_place() {
     w.verify_items_match_the_hub_list();
     if (selected_row < 0) {
         QVERIFY(w.list().selectedItems().isEmpty());
-        QCOMPARE(w.selected(), gone);  // the editor keeps the deleted hub's values
-        QCOMPARE(w.edit(100).text(), QString::fromStdString(gone->settings.address.str()));
+        // No hub is selected; the editor keeps the deleted hub's values to add it again.
+        QCOMPARE(w.selected(), nullptr);
+        QCOMPARE(w.edit(100).text(), gone_address);
     } else {
         QVERIFY(w.list().item(selected_row)->isSelected());
         QCOMPARE(w.selected(), w.hub(static_cast<std::size_t>(selected_row)));

@@ -20,6 +20,7 @@ class WindowOperationsTest : public QObject {
 private slots:
     void calls_from_a_worker_are_carried_out_by_the_window();
     void calls_about_a_deleted_hub_touch_nothing_else();
+    void calls_queued_before_a_delete_keep_the_record_until_they_ran();
 };
 
 void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
@@ -81,6 +82,38 @@ void WindowOperationsTest::calls_about_a_deleted_hub_touch_nothing_else() {
     QCOMPARE(list->count(), 2);
     for (int row = 0; row < 2; ++row) QCOMPARE(list->item(row)->checkState(), Qt::Checked);
     QCOMPARE(t.control<QComboBox>(1300)->count(), 1);
+}
+
+// A worker's calls queued before its hub was deleted hold the record: it is not
+// freed (nor its memory given to a new hub) until they have run, and they
+// change nothing on screen; then it is freed.
+void WindowOperationsTest::calls_queued_before_a_delete_keep_the_record_until_they_ran() {
+    TestWindow t([](hw::GlobalState& state) {
+        hw::test::add_hub(state, "one.example", "One");
+        hw::test::add_hub(state, "two.example", "Two");
+    });
+    t.control<QListWidget>(200)->setCurrentRow(0);
+    auto* list = t.control<QListWidget>(201);
+    list->setCurrentRow(1);
+    hw::Hub& two = *t.state().hubs.at(1);
+    hw::ui::QtWindowOperations operations(t.window());
+    std::thread([&] {
+        operations.add_to_hub_selector(two, "two.example");
+        operations.set_status_text(two, "Connected, normal user");
+        operations.uncheck_hub_item(two);
+    }).join();
+    t.control<QPushButton>(502)->click();
+    QCOMPARE(t.state().hubs.reclaim(), std::size_t{1});
+    QCOMPARE(t.state().hubs.allocated(), std::size_t{2});
+
+    list->setCurrentRow(0);
+    const QString status_of_one = t.control<QLabel>(14)->text();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.control<QComboBox>(1300)->count(), 1);
+    QCOMPARE(t.control<QLabel>(14)->text(), status_of_one);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(t.state().hubs.reclaim(), std::size_t{0});
+    QCOMPARE(t.state().hubs.allocated(), std::size_t{1});
 }
 
 QTEST_MAIN(WindowOperationsTest)

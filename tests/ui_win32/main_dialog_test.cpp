@@ -12,12 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "control/global_options.h"
+#include "core/hub_list.h"
 #include "core/settings_file.h"
 #include "support/send_queue.h"
 #include "test_dialog.h"
 #include "ui_win32/control_ids.h"
 #include "ui_win32/font_metrics.h"
+#include "ui_win32/wide_text.h"
 #include "ui_win32/win32_window_operations.h"
+#include "ui_win32/window_bridge.h"
 
 namespace hw::test {
 namespace {
@@ -278,6 +282,25 @@ TEST(MainDialog, AddUpdateAndDeleteAHubFromTheEditor) {
     EXPECT_EQ(ListView_GetItemCount(list), 0);
 }
 
+// Hot tracking: the pointer resting on an item selects it and loads its hub.
+TEST(MainDialog, ThePointerRestingOnAHubSelectsIt) {
+    TestDialog window([](GlobalState& state) {
+        add_hub(state, "one.example", "one");
+        add_hub(state, "two.example", "two");
+    });
+    window.select_item(id::kPageSelector, 0);
+    const HWND list = window.control(id::kHubList);
+    RECT item{};
+    ListView_GetItemRect(list, 1, &item, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    ::SendMessageW(list, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(list, WM_MOUSEHOVER, 0, at);
+    window.serve();
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1);
+    EXPECT_EQ(window.text(id::kAddress), "two.example");
+    EXPECT_EQ(window.state().selected_hub.load(), window.state().hubs.at(1));
+}
+
 TEST(MainDialog, TheItemsCheckBoxIsTheHubsCheckedFlag) {
     Hub* hub = nullptr;
     TestDialog window([&](GlobalState& state) { hub = &add_hub(state, "one.example", "one"); });
@@ -419,7 +442,9 @@ TEST(MainDialog, WorkersCallsArePostedAndNeverWaitForTheWindow) {
     EXPECT_FALSE(ListView_GetCheckState(window.control(id::kHubList), 1));
     EXPECT_TRUE(ListView_GetCheckState(window.control(id::kHubList), 0));
 
-    // A deleted hub's calls touch nothing.
+    // A deleted hub's calls touch nothing. The test goes on calling about the
+    // hub, so it holds it as the hub's worker would.
+    const HubHold held(*hub);
     window.click(id::kDelete);  // deletes "a", the selected hub
     operations.remove_from_hub_selector(*other);  // never added
     operations.uncheck_hub_item(*hub);
@@ -441,6 +466,36 @@ TEST(MainDialog, WorkersCallsArePostedAndNeverWaitForTheWindow) {
     EXPECT_EQ(window.text(id::kHubSelector), "<< ALL >>");
     ::GetWindowTextW(window.handle(), title, 64);
     EXPECT_STREQ(title, L"[ 0 ] Hubweaver");
+}
+
+// A worker's calls posted before its hub was deleted hold the record: it is not
+// freed (nor its memory given to a new hub) until they have run, and they change
+// nothing on screen; then it is freed.
+TEST(MainDialog, CallsPostedBeforeADeleteKeepTheRecordUntilTheyRan) {
+    TestDialog window([](GlobalState& state) {
+        add_hub(state, "one.example", "one");
+        add_hub(state, "two.example", "two");
+    });
+    window.select_item(id::kPageSelector, 0);
+    window.select_item(id::kHubList, 1);
+    Hub& two = *window.state().hubs.at(1);
+    ui_win32::Win32WindowOperations operations(window.dialog());
+    std::thread([&] {
+        operations.add_to_hub_selector(two, "two.example");
+        operations.set_status_text(two, "Connected, normal user");
+        operations.uncheck_hub_item(two);
+    }).join();
+    ::SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(id::kDelete, BN_CLICKED), 0);  // the calls still wait
+    EXPECT_EQ(window.state().hubs.reclaim(), 1u);
+    EXPECT_EQ(window.state().hubs.allocated(), 2u);
+
+    window.serve();
+    const std::string status_of_one = window.text(id::kStatus);
+    EXPECT_EQ(::SendDlgItemMessageW(window.handle(), id::kHubSelector, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_NE(status_of_one, "Connected, normal user");
+    EXPECT_TRUE(ListView_GetCheckState(window.control(id::kHubList), 0));
+    EXPECT_EQ(window.state().hubs.reclaim(), 0u);
+    EXPECT_EQ(window.state().hubs.allocated(), 1u);
 }
 
 TEST(MainDialog, TheConsoleIsTrimmedBelowItsLimit) {
@@ -495,6 +550,85 @@ TEST(MainDialog, SaveSettingsSaysWhetherItSaved) {
     EXPECT_EQ(saved.caption, "Save settings");
     EXPECT_EQ(saved.text, "Settings saved successfully");
     EXPECT_TRUE(std::filesystem::exists(window.settings_path()));
+}
+
+// Without a notification area (no desktop shell) the window is minimized
+// instead of hidden: a hidden window without an icon could never come back.
+TEST(MainDialog, TrayHidesTheWindowAndAClickOnTheIconBringsItBack) {
+    TestDialog window;
+    window.click(id::kTray);
+    if (window.dialog().in_tray()) {
+        EXPECT_FALSE(::IsWindowVisible(window.handle()));
+    } else {
+        EXPECT_TRUE(::IsIconic(window.handle()));
+        return;
+    }
+    ::SendMessageW(window.handle(), ui_win32::message::kTray, id::kTrayIcon, WM_MOUSEMOVE);
+    EXPECT_FALSE(::IsWindowVisible(window.handle()));
+    ::SendMessageW(window.handle(), ui_win32::message::kTray, id::kTrayIcon, WM_RBUTTONUP);
+    EXPECT_TRUE(::IsWindowVisible(window.handle()));
+    EXPECT_FALSE(window.dialog().in_tray());
+}
+
+// The end of a label edit, as the list reports it: the text the user left in the box.
+LRESULT end_label_edit(TestDialog& window, int row, const wchar_t* text) {
+    NMLVDISPINFOW edit{};
+    edit.hdr.hwndFrom = window.control(id::kHubList);
+    edit.hdr.idFrom = id::kHubList;
+    edit.hdr.code = LVN_ENDLABELEDITW;
+    edit.item.iItem = row;
+    edit.item.pszText = const_cast<wchar_t*>(text);
+    ::SendMessageW(window.handle(), WM_NOTIFY, id::kHubList, reinterpret_cast<LPARAM>(&edit));
+    window.serve();
+    // The item shows the alias the hub has now.
+    wchar_t shown[128] = {};
+    ListView_GetItemText(window.control(id::kHubList), row, 0, shown, 128);
+    EXPECT_EQ(std::wstring(shown),
+              ui_win32::wide_from_bytes(window.state().hubs.at(static_cast<std::size_t>(row))->settings.alias.str()));
+    return ::GetWindowLongPtrW(window.handle(), DWLP_MSGRESULT);
+}
+
+TEST(MainDialog, ARenamedHubTakesItsNewAliasUnlessAnotherHubHasThatName) {
+    Hub* first = nullptr;
+    TestDialog window([&](GlobalState& state) {
+        first = &add_hub(state, "one.example", "one");
+        add_hub(state, "two.example", "two");
+    });
+    end_label_edit(window, 0, L"Gr\u00FC\u00DFe");
+    EXPECT_EQ(first->settings.alias.str(), "Gr\xFC\xDF" "e");  // Windows-1252 in the record
+    // Another hub's alias (or address) is refused with a box; the item shows the alias kept.
+    const BoxSeen refusal = answer_box(window.handle(), [&] { end_label_edit(window, 0, L"two"); });
+    EXPECT_TRUE(refusal.shown);
+    EXPECT_EQ(first->settings.alias.str(), "Gr\xFC\xDF" "e");
+    // A cancelled edit changes nothing.
+    NMLVDISPINFOW cancelled{};
+    cancelled.hdr.idFrom = id::kHubList;
+    cancelled.hdr.code = LVN_ENDLABELEDITW;
+    ::SendMessageW(window.handle(), WM_NOTIFY, id::kHubList, reinterpret_cast<LPARAM>(&cancelled));
+    EXPECT_EQ(first->settings.alias.str(), "Gr\xFC\xDF" "e");
+}
+
+// What a command changes in a running window bridge shows in the window.
+TEST(MainDialog, ChangesMadeByCommandsShowInTheWindow) {
+    TestDialog window([](GlobalState& state) { add_hub(state, "one.example", "one"); });
+    window.select_item(id::kHubList, 0);
+    ui_win32::WindowControl control(window.dialog());
+    Hub& added = add_hub(window.state(), "two.example", "two");
+    window.state().hubs.at(0)->settings.nick.assign("renamed");
+    control.hubs_changed();
+    const HWND list = window.control(id::kHubList);
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    EXPECT_EQ(added.list_index.load(), 1);
+    EXPECT_EQ(window.text(id::kNick), "renamed");  // the selected hub's editor, loaded again
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 0);
+
+    store_option(window.state(), *find_global_option("lines"), OptionValue{9, {}});
+    store_option(window.state(), *find_global_option("prefix-padding"), OptionValue{0, {}});
+    control.options_changed();
+    EXPECT_EQ(window.text(id::kMaxLines), "9");
+    EXPECT_TRUE(window.checked(id::kRightPadding));
+    EXPECT_FALSE(window.checked(id::kLeftPadding));
+    EXPECT_EQ(window.state().settings.max_lines.load(), 9);  // showing stores nothing else
 }
 
 TEST(FontMetrics, EachByteIsMeasuredInTheChosenFont) {

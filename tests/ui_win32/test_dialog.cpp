@@ -7,12 +7,16 @@
 
 namespace hw::test {
 
-TestDialog::TestDialog(const std::function<void(GlobalState&)>& prepare) : state_(std::make_unique<GlobalState>()) {
+TestDialog::TestDialog(const std::function<void(GlobalState&)>& prepare, std::function<void(Hub&)> toggle)
+    : state_(std::make_unique<GlobalState>()), toggle_(std::move(toggle)) {
     load_settings(*state_, settings_path());
     if (prepare) prepare(*state_);
     logs_ = std::make_unique<DayLogs>(state_->settings, conversion_, folder_.path(), clock_.local_time());
     dialog_ = std::make_unique<ui_win32::MainDialog>(ui_win32::DialogSetup{
-        *state_, *logs_, clock_, conversion_, settings_path(), [this](Hub& hub) { toggled_.push_back(&hub); },
+        *state_, *logs_, clock_, conversion_, settings_path(), [this](Hub& hub) {
+            toggled_.push_back(&hub);
+            if (toggle_) toggle_(hub);
+        },
         [this] { ++connect_all_calls_; }});
     dialog_->create();
     serve();
@@ -29,6 +33,16 @@ void TestDialog::serve() {
         if (handle() != nullptr && ::IsDialogMessageW(handle(), &message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
+    }
+}
+
+bool TestDialog::serve_until(const std::function<bool()>& done) {
+    const ULONGLONG until = ::GetTickCount64() + 10000;
+    for (;;) {
+        serve();
+        if (done()) return true;
+        if (::GetTickCount64() > until) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
 }
 

@@ -22,13 +22,17 @@ namespace hw::test {
 
 class TestDialog {
 public:
-    // `prepare` runs after the settings (defaults) are loaded and before the window opens.
-    explicit TestDialog(const std::function<void(GlobalState&)>& prepare = {});
+    // `prepare` runs after the settings (defaults) are loaded and before the window opens;
+    // `toggle`, when given, carries out "C&onnect / Disconnect" besides recording it.
+    explicit TestDialog(const std::function<void(GlobalState&)>& prepare = {},
+                        std::function<void(Hub&)> toggle = {});
     ~TestDialog();
 
     GlobalState& state() { return *state_; }
     ui_win32::MainDialog& dialog() { return *dialog_; }
     HWND handle() { return dialog_->handle(); }
+    DayLogs& logs() { return *logs_; }
+    const TextConversion& conversion() const { return conversion_; }
     HWND control(int id) { return ::GetDlgItem(handle(), id); }
     std::string settings_path() const { return folder_.file("Hubweaver.dat"); }
     // The hubs "C&onnect / Disconnect" and "&Connect to all checked" asked for.
@@ -37,6 +41,8 @@ public:
 
     // Carries out every message waiting for the window, as its loop would.
     void serve();
+    // Serves the window until `done` holds (true) or 10 seconds have passed (false).
+    bool serve_until(const std::function<bool()>& done);
     // A click on a button, a notification from a control: as the control sends them.
     void click(int id);
     void command(int id, int code);
@@ -55,6 +61,7 @@ private:
     TextConversion conversion_;
     std::unique_ptr<DayLogs> logs_;
     std::unique_ptr<ui_win32::MainDialog> dialog_;
+    std::function<void(Hub&)> toggle_;
     std::vector<Hub*> toggled_;
     int connect_all_calls_ = 0;
 };
