@@ -174,7 +174,12 @@ TEST(LiveWorker, AHubWhoseNameIsNeverAnsweredIsDisconnectedAtOnce) {
 
         c.act(hub);
         const bool ended_at_once = test::wait_until([&] { return ended.load(); }, std::chrono::seconds(5));
-        if (!ended_at_once) held.answer(0);  // so the worker can end at all
+        if (!ended_at_once) {
+            // So a worker held in the look-up can end at all: a Connect written
+            // meanwhile would be lost to the reconnect wait.
+            held.answer(0);
+            request_worker_stop(hub);
+        }
         worker.join();
         EXPECT_TRUE(ended_at_once);
         EXPECT_EQ(hub.load_state(), hub_state::kNotConnected);
