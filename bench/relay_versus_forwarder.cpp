@@ -5,7 +5,9 @@
 // conditions. Not a Google Benchmark: one run per invocation, figures printed.
 //
 //   hubweaver_bench_relay_versus_forwarder --executable PATH [--socat /usr/bin/socat]
-//       [--rate 200] [--seconds 10] [--rounds 3] [--console file|socket]
+//       [--rate 200] [--seconds 10] [--rounds 3] [--console file|socket] [--wine /usr/bin/wine]
+//
+// With --wine the executable is the Windows build, run through that Wine loader.
 //
 // CPU time is the scheduler's account of every thread of the bridge's or
 // socat's process while the lines flow (the scripted hubs run in this program
@@ -43,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     std::string executable;
     std::string socat = "/usr/bin/socat";
+    std::string wine;  // empty: the executable runs as it is
     double rate = 200;
     double seconds = 10;
     int rounds = 3;
@@ -135,13 +138,18 @@ std::optional<RoundResult> run_round(const Options& options, Carrier carrier) {
                                       {destination.address(), "Destination",
                                        hub_flag::kSend | hub_flag::kCanFlood | hub_flag::kChecked}},
                                      "bot");
-        const std::vector<std::string> arguments = {"--headless", "--dir", folder.path().string()};
+        std::vector<std::string> arguments = {"--headless", "--dir", folder.path().string()};
+        std::string program = options.executable;
+        if (!options.wine.empty()) {
+            // Wine's drive Z: is the root.
+            arguments = {options.executable, "--headless", "--dir", "Z:" + folder.path().string()};
+            program = options.wine;
+        }
         if (console_reader) {
-            pid = test::spawn_with_console(options.executable, arguments, console_reader->write_end(),
-                                           folder.file("output.txt"));
+            pid = test::spawn_with_console(program, arguments, console_reader->write_end(), folder.file("output.txt"));
             console_reader->close_write_end();
         } else {
-            pid = test::spawn_with_output(options.executable, arguments, folder.file("output.txt"));
+            pid = test::spawn_with_output(program, arguments, folder.file("output.txt"));
         }
         ready = pid > 0 && source.wait_for_received(0, "$MyINFO $ALL bot ", std::chrono::seconds(30)) &&
                 destination.wait_for_received(0, "$MyINFO $ALL bot ", std::chrono::seconds(30));
@@ -242,6 +250,8 @@ int main(int argc, char** argv) {
             options.executable = value;
         } else if (name == "--socat") {
             options.socat = value;
+        } else if (name == "--wine") {
+            options.wine = value;
         } else if (name == "--rate") {
             options.rate = std::atof(value);
         } else if (name == "--seconds") {
@@ -259,7 +269,7 @@ int main(int argc, char** argv) {
         options.rounds < 1) {
         std::fprintf(stderr,
                      "usage: %s --executable PATH [--socat /usr/bin/socat] [--rate 200] [--seconds 10] "
-                     "[--rounds 3] [--console file|socket]\n",
+                     "[--rounds 3] [--console file|socket] [--wine /usr/bin/wine]\n",
                      argv[0]);
         return 2;
     }

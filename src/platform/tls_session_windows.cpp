@@ -147,7 +147,16 @@ struct TlsSession::State {
                 return fail();
             }
             if (!outgoing.empty()) return TlsSession::Step::WantWrite;
-            if (established) return TlsSession::Step::Done;
+            if (established) {
+                // Records that came in the handshake's last read are text the
+                // socket will not announce again: they are decrypted now, so
+                // the connection counts them as waiting to be read.
+                if (!decrypt()) {
+                    why = "Schannel could not decrypt the hub's first record";
+                    return fail();
+                }
+                return TlsSession::Step::Done;
+            }
             const TlsSession::Step result = have_context && incoming.empty() ? TlsSession::Step::WantRead : step();
             if (result == TlsSession::Step::Failed) return fail();
             if (result == TlsSession::Step::WantRead && outgoing.empty()) {

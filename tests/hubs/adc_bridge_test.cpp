@@ -169,30 +169,31 @@ TEST_F(AdcBridge, LinesLostToTheFloodLimitAreToldOnTheConsole) {
     test::ScriptedHub adc(test::adc_login_script());
     add(nmdc.address(), "NM");
     Hub& adc_hub = add("adc://" + adc.address(), "AD");
-    live_.state.settings.flood_period = 3;
-    live_.state.settings.max_lines = 2;
     log_in_all();
+    // Ten seconds between chat commands from the first line on: the losses below
+    // all fall in its interval, however slowly a loaded machine runs the test.
+    live_.state.settings.flood_period = 10;
+    live_.state.settings.max_lines = 2;
     nmdc.broadcast("<alice> one|");
     ASSERT_TRUE(adc.wait_for_received(0, "one\n"));
     nmdc.broadcast("<alice> two|<alice> three|<alice> four|<alice> five|");
-    // The two lost lines are told in one notice, or in two when the ADC hub's worker
-    // looked between the losses (the NMDC hub's worker relays them on its own thread).
-    ASSERT_TRUE(test::wait_until([&] { return sum(flood_notices_for_ad(live_.window.console())) == 2; }))
-        << live_.window.console();
+    ASSERT_TRUE(test::wait_until([&] { return adc_hub.lines_dropped.load() == 2u; }));
     EXPECT_EQ(adc_hub.lines_lost[static_cast<std::size_t>(LossReason::FloodLimit)].load(), 2u);
-    EXPECT_EQ(adc_hub.lines_dropped.load(), 2u);
-    const std::size_t notices = flood_notices_for_ad(live_.window.console()).size();
+    // The first loss is told at once: both lines, or only the first when the ADC
+    // hub's worker looked between the losses (the NMDC hub's worker relays them).
+    ASSERT_TRUE(test::wait_until([&] { return !flood_notices_for_ad(live_.window.console()).empty(); }));
     // Within the same interval a further loss waits for the next notice.
     nmdc.broadcast("<alice> six|");
     ASSERT_TRUE(test::wait_until([&] { return adc_hub.lines_dropped.load() == 3u; }));
-    EXPECT_EQ(flood_notices_for_ad(live_.window.console()).size(), notices) << live_.window.console();
-    ASSERT_TRUE(adc.wait_for_received(0, "three\n", std::chrono::seconds(5)));
+    EXPECT_EQ(flood_notices_for_ad(live_.window.console()).size(), 1u) << live_.window.console();
+    // After the interval the waiting lines leave and the rest of the losses are told.
+    ASSERT_TRUE(adc.wait_for_received(0, "three\n", std::chrono::seconds(20)));
     EXPECT_TRUE(test::wait_until(
         [&] {
             const std::vector<unsigned> told = flood_notices_for_ad(live_.window.console());
-            return told.size() == notices + 1 && told.back() == 1;
+            return told.size() == 2 && sum(told) == 3;
         },
-        std::chrono::seconds(5)))
+        std::chrono::seconds(20)))
         << live_.window.console();
 }
 

@@ -55,6 +55,17 @@ TEST_F(TlsBridge, LogsInOverTlsAndRelaysBothWays) {
     EXPECT_TRUE(live_.stop_workers());
 }
 
+// A hub that speaks first: its $Lock may come in the same read as the end of
+// the handshake, and the login must go on without waiting for more bytes.
+TEST_F(TlsBridge, TheHubsFirstLineInTheHandshakesLastReadIsTaken) {
+    test::ScriptedHub behind_tls(test::login_script("Secure"));
+    test::TlsFrontEnd front(certificate_, behind_tls.port(), test::TlsFault::FirstRecordWithTheHandshakesEnd);
+    Hub& secure = add(front.address("/?kp=" + certificate_.key_print()), "Secure");
+    live_.workers.connect_all_checked();
+    EXPECT_TRUE(live_.wait_for_state(secure, hub_state::kNormalUser));
+    EXPECT_TRUE(live_.stop_workers());
+}
+
 TEST_F(TlsBridge, AMismatchedKeyPrintIsRefusedBeforeAnyByteOfTheLogin) {
     test::ScriptedHub behind_tls(test::login_script("Secure"));
     test::TlsFrontEnd front(certificate_, behind_tls.port());

@@ -171,6 +171,11 @@ void TlsFrontEnd::forward(int client) {
                 }
             } else if (SSL_is_init_finished(ssl) && hub < 0) {
                 hub = connect_to_loopback(hub_port_);
+                pollfd first{hub, POLLIN, 0};
+                if (fault_ == TlsFault::FirstRecordWithTheHandshakesEnd && ::poll(&first, 1, 5000) > 0) {
+                    const ssize_t first_bytes = ::recv(hub, chunk.data(), chunk.size(), 0);
+                    if (first_bytes > 0) SSL_write(ssl, chunk.data(), static_cast<int>(first_bytes));
+                }
             }
             int plain = 0;
             while (hub >= 0 && (plain = SSL_read(ssl, chunk.data(), static_cast<int>(chunk.size()))) > 0) {

@@ -41,6 +41,9 @@ enum class TlsFault {
     // Over TLS 1.2, after the handshake: asks to renegotiate and presents the
     // other certificate in it; the hub is reached only once that succeeded.
     RenegotiateWithOtherCertificate,
+    // Not a fault: the hub's first bytes leave in the same send as the end of
+    // the handshake, so the client receives both at once.
+    FirstRecordWithTheHandshakesEnd,
 };
 
 class TlsFrontEnd {

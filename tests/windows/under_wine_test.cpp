@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -63,10 +64,25 @@ std::string prefix_of(const test::TempFolder& folder, std::size_t index) {
 // The folder as the Windows program names it (Wine's drive Z: is the root).
 std::string windows_path(const test::TempFolder& folder) { return "Z:" + folder.path().string(); }
 
-pid_t start_bridge(const test::TempFolder& folder, const std::string& output) {
-    return test::spawn_with_output("/usr/bin/wine", {HUBWEAVER_WINDOWS_PROGRAM, "--headless", "--dir", windows_path(folder)},
-                                   output);
-}
+// `hubweaver.exe --headless` on the folder. A bridge the test has not ended by
+// its end (an assertion failed first) is stopped then, so no Wine process
+// outlives its test.
+class RunningBridge {
+public:
+    RunningBridge(const test::TempFolder& folder, const std::string& output)
+        : pid_(test::spawn_with_output("/usr/bin/wine",
+                                       {HUBWEAVER_WINDOWS_PROGRAM, "--headless", "--dir", windows_path(folder)}, output)) {}
+    ~RunningBridge() {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) test::stop_within(pid_, 10s);
+    }
+    RunningBridge(const RunningBridge&) = delete;
+    RunningBridge& operator=(const RunningBridge&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    const pid_t pid_;
+};
 
 // Waits until the bridge's output holds `text`.
 bool shows(const std::string& output, const std::string& text, std::chrono::seconds timeout = 60s) {
@@ -92,7 +108,8 @@ TEST(UnderWine, RelaysBothWaysWithTheTextExactAndSavesOnCtrlC) {
     test::TempFolder folder;
     write_settings(folder, {{utf8_hub.address(), "HubA", HubEncoding::Utf8}, {latin_hub.address(), "HubB"}});
     const std::string output = folder.file("output.txt");
-    const pid_t pid = start_bridge(folder, output);
+    const RunningBridge bridge(folder, output);
+    const pid_t pid = bridge.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(utf8_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
     ASSERT_TRUE(latin_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
@@ -124,7 +141,8 @@ TEST(UnderWine, BridgesAnAdcHubAndRefusesASecondBridge) {
     write_settings(folder, {{"adc://127.0.0.1:" + std::to_string(uhub.port()), "Adc", HubEncoding::Utf8, "secret"},
                             {nmdc_hub.address(), "Nmdc"}});
     const std::string output = folder.file("output.txt");
-    const pid_t pid = start_bridge(folder, output);
+    const RunningBridge bridge(folder, output);
+    const pid_t pid = bridge.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(nmdc_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
     ASSERT_TRUE(shows(output, "Connected, operator")) << test::read_file_bytes(output) << uhub.log();
@@ -135,7 +153,8 @@ TEST(UnderWine, BridgesAnAdcHubAndRefusesASecondBridge) {
         << nmdc_hub.received(0);
 
     const std::string second_output = folder.file("second.txt");
-    const pid_t second = start_bridge(folder, second_output);
+    const RunningBridge second_bridge(folder, second_output);
+    const pid_t second = second_bridge.pid();
     EXPECT_EQ(test::wait_status(second), 1);
     EXPECT_NE(test::read_file_bytes(second_output).find("another Hubweaver runs on the folder"), std::string::npos)
         << test::read_file_bytes(second_output);
@@ -153,7 +172,8 @@ TEST(UnderWine, RelaysBetweenAnAdcsHubAndAnNmdcsHubWithPinnedKeyPrints) {
     ASSERT_TRUE(uhub.wait_until_listening()) << uhub.log();
     const test::TestCertificate certificate;
     test::ScriptedHub nmdc_hub(test::login_script("N"));
-    test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port());
+    // The hub's $Lock comes with the end of the handshake, in one read.
+    test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port(), test::TlsFault::FirstRecordWithTheHandshakesEnd);
     const std::string adcs = "adcs://127.0.0.1:" + std::to_string(uhub.port()) + "/?kp=";
     test::TempFolder folder;
     write_settings(folder, {{adcs + uhub.key_print(), "Adc", HubEncoding::Utf8, "secret"},
@@ -161,7 +181,8 @@ TEST(UnderWine, RelaysBetweenAnAdcsHubAndAnNmdcsHubWithPinnedKeyPrints) {
                             {adcs + "SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "Wrong",
                              HubEncoding::Utf8, "secret"}});
     const std::string output = folder.file("output.txt");
-    const pid_t pid = start_bridge(folder, output);
+    const RunningBridge bridge(folder, output);
+    const pid_t pid = bridge.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(nmdc_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
     EXPECT_TRUE(shows(output, "Adc: Connected over TLS, key print " + uhub.key_print() + ", as the address pins it"))
@@ -199,7 +220,8 @@ TEST(UnderWine, TlsKeyPrintShownPinnedAndRefusedWhenWrong) {
                             {wrong_front.address("/?kp=SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
                              "Wrong"}});
     const std::string output = folder.file("output.txt");
-    const pid_t pid = start_bridge(folder, output);
+    const RunningBridge bridge(folder, output);
+    const pid_t pid = bridge.pid();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(pinned_hub.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
     EXPECT_TRUE(test::wait_until([&] {
@@ -227,7 +249,8 @@ TEST(UnderWine, CommandsReachTheRunningBridgeAndStopIt) {
     test::TempFolder folder;
     write_settings(folder, {{hub_a.address(), "HubA"}});
     const std::string output = folder.file("output.txt");
-    const pid_t pid = start_bridge(folder, output);
+    const RunningBridge bridge(folder, output);
+    const pid_t pid = bridge.pid();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot ", 60s)) << test::read_file_bytes(output);
 
