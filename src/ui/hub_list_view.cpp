@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "control/window_controls.h"
 #include "core/records.h"
 #include "ui/windows1252.h"
 
@@ -14,7 +15,6 @@ namespace hw::ui {
 namespace {
 
 constexpr int kHubRole = Qt::UserRole;
-constexpr int kAliasEditLimit = 99;
 
 class AliasDelegate : public QStyledItemDelegate {
 public:
@@ -23,7 +23,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(kAliasEditLimit);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(window_controls::kAliasLimit);
         return editor;
     }
 

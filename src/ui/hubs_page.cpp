@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "control/hub_operations.h"
+#include "control/window_controls.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
 #include "console/window_title.h"
@@ -25,11 +26,7 @@ namespace hw::ui {
 
 namespace {
 
-constexpr int kAddressLimit = 255;
-constexpr int kNickLimit = 49;
-constexpr int kPasswordLimit = 49;
-constexpr int kPrefixTextLimit = 99;
-constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
+using namespace window_controls;
 
 }  // namespace
 

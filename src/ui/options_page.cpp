@@ -14,6 +14,7 @@
 
 #include "control/dialog_number.h"
 #include "control/global_options.h"
+#include "control/window_controls.h"
 #include "core/global_state.h"
 #include "relay/hub_prefix.h"
 #include "ui/control_placer.h"
@@ -25,19 +26,7 @@ namespace hw::ui {
 
 namespace {
 
-// The help box of the "?" button.
-constexpr char kMessageFormatHelpCaption[] = "Message format";
-constexpr char kMessageFormatHelpText[] =
-    "Message format can have one of the following keywords:\r\n\r\n"
-    "%[halias]\t\t-\thub alias\r\n"
-    "%[hname]\t\t-\thub name\r\n"
-    "%[haddr]\t\t-\thub address\r\n"
-    "%[nick]\t\t-\tsender nickname\r\n"
-    "%[mynick]\t\t-\thubweaver's nickname\r\n"
-    "%[msg]\t\t-\tmessage\r\n";
-
-constexpr std::size_t kWordListLimit = kWordListCapacity - 1;
-constexpr int kMessageFormatLimit = 255;
+using namespace window_controls;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;

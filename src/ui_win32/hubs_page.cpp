@@ -4,6 +4,7 @@
 
 #include "console/window_title.h"
 #include "control/hub_operations.h"
+#include "control/window_controls.h"
 #include "core/global_state.h"
 #include "core/hub_encoding.h"
 #include "hubs/status_line.h"
@@ -15,12 +16,8 @@ namespace hw::ui_win32 {
 
 namespace {
 
-constexpr int kAddressLimit = 255;
-constexpr int kNickLimit = 49;
-constexpr int kPasswordLimit = 49;
-constexpr int kPrefixTextLimit = 99;
-constexpr int kWordListLimit = static_cast<int>(kWordListCapacity - 1);
-constexpr int kAliasLimit = 99;
+using namespace window_controls;
+
 constexpr int kColumnWidth = 100;
 constexpr int kUnchecked = 1;
 constexpr int kChecked = 2;
@@ -47,7 +44,7 @@ void HubsPage::set_up(HWND dialog) {
 
     const struct {
         int id;
-        int limit;
+        std::size_t limit;
     } limits[] = {{id::kAddress, kAddressLimit},       {id::kNick, kNickLimit},
                   {id::kPassword, kPasswordLimit},     {id::kPrefixText, kPrefixTextLimit},
                   {id::kIgnoredNicks, kWordListLimit}, {id::kForbiddenWords, kWordListLimit}};

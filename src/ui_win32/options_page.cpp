@@ -5,6 +5,7 @@
 
 #include "control/dialog_number.h"
 #include "control/global_options.h"
+#include "control/window_controls.h"
 #include "core/global_state.h"
 #include "platform/utf16_windows.h"
 #include "relay/hub_prefix.h"
@@ -15,18 +16,7 @@ namespace hw::ui_win32 {
 
 namespace {
 
-constexpr wchar_t kMessageFormatHelpCaption[] = L"Message format";
-constexpr wchar_t kMessageFormatHelpText[] =
-    L"Message format can have one of the following keywords:\r\n\r\n"
-    L"%[halias]\t\t-\thub alias\r\n"
-    L"%[hname]\t\t-\thub name\r\n"
-    L"%[haddr]\t\t-\thub address\r\n"
-    L"%[nick]\t\t-\tsender nickname\r\n"
-    L"%[mynick]\t\t-\thubweaver's nickname\r\n"
-    L"%[msg]\t\t-\tmessage\r\n";
-
-constexpr int kWordListLimit = static_cast<int>(kWordListCapacity - 1);
-constexpr int kMessageFormatLimit = 255;
+using namespace window_controls;
 
 // Each control and the option it stores, by the option's name.
 struct Binding {
@@ -163,7 +153,8 @@ bool OptionsPage::on_command(int id, int code) {
 }
 
 void OptionsPage::show_help() {
-    ::MessageBoxW(dialog_, kMessageFormatHelpText, kMessageFormatHelpCaption, MB_OK);
+    ::MessageBoxW(dialog_, platform::to_utf16(kMessageFormatHelpText).c_str(),
+                  platform::to_utf16(kMessageFormatHelpCaption).c_str(), MB_OK);
 }
 
 }  // namespace hw::ui_win32
