@@ -185,8 +185,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     service->require_subcommand(1);
     const std::string service_folder = platform::default_service_folder();
     CLI::App* service_install = service->add_subcommand(
-        "install", "register the service " + std::string(platform::kServiceName) +
-                       " (started with the system, as NT AUTHORITY\\LocalService) on --dir DIR, by default " +
+        "install", "register the Windows service Hubweaver (started with the system, as NT AUTHORITY\\LocalService) on --dir DIR, by default " +
                        (service_folder.empty() ? std::string("Hubweaver in the program data folder") : service_folder) +
                        "; needs an administrator");
     CLI::App* service_remove =

@@ -9,9 +9,6 @@
 
 namespace hw::platform {
 
-// The service's name for the service manager and the event log.
-extern const char kServiceName[];
-
 // What a service command did: the text for the person (standard output when
 // the status is 0, else standard error) and the exit status.
 struct ServiceCommandResult {

@@ -14,8 +14,6 @@ ServiceCommandResult done_by_the_unit() {
 
 }  // namespace
 
-const char kServiceName[] = "hubweaver";
-
 ServiceCommandResult install_service(const std::string&) { return done_by_the_unit(); }
 
 ServiceCommandResult remove_service() { return done_by_the_unit(); }

@@ -26,10 +26,10 @@
 
 namespace hw::platform {
 
-const char kServiceName[] = "Hubweaver";
-
 namespace {
 
+// The service's name for the service manager and the event log.
+constexpr char kServiceName[] = "Hubweaver";
 constexpr wchar_t kServiceNameWide[] = L"Hubweaver";
 constexpr wchar_t kServiceDescription[] =
     L"Joins the main chats of several Direct Connect hubs, without a window. The commands reach it with "
@@ -309,8 +309,10 @@ RunningService& the_service() {
     return service;
 }
 
+}  // namespace
+
 // Both stop the bridge as a stop request does: it saves the settings and ends.
-DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) {
+unsigned long answer_service_control(unsigned long control) {
     switch (control) {
         case SERVICE_CONTROL_STOP:
         case SERVICE_CONTROL_SHUTDOWN:
@@ -323,6 +325,10 @@ DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) {
             return ERROR_CALL_NOT_IMPLEMENTED;
     }
 }
+
+namespace {
+
+DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) { return answer_service_control(control); }
 
 // A failure a person must act on (the folder, its lock, the settings) goes to
 // the Application event log under the service's name.
