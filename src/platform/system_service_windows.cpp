@@ -222,65 +222,59 @@ ServiceCommandResult remove_service() {
     return {0, stopped + "removed the service " + kServiceName + "; its folder and settings are kept\n"};
 }
 
+void KeptStandardError::start() {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, nullptr, 0)) return;
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0 || ::_dup2(descriptor, 2) != 0) {
+        ::CloseHandle(read);
+        if (descriptor < 0)
+            ::CloseHandle(write);
+        else
+            ::_close(descriptor);
+        return;
+    }
+    ::_close(descriptor);
+    ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(2)));
+    // A service starts without standard handles, so the C runtime gave its
+    // error stream no descriptor (-2), and its freopen refuses such a stream
+    // under Wine: the stream is pointed at the descriptor itself.
+    stderr->_file = 2;
+    std::clearerr(stderr);
+    // Reads until the process ends.
+    std::thread([this, read] { keep(read); }).detach();
+    started_ = true;
+}
+
+std::string KeptStandardError::last_message() {
+    if (!started_) return {};
+    // The mark shows when all written before it has been read.
+    static constexpr char kMark[] = "\n\x1bhubweaver-mark\x1b\n";
+    std::fputs(kMark, stderr);
+    std::fflush(stderr);
+    std::unique_lock guard(lock_);
+    arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return kept_.find(kMark) != std::string::npos; });
+    std::string text = kept_.substr(0, kept_.find(kMark));
+    kept_.clear();
+    const std::size_t from = text.rfind("hubweaver: ");
+    if (from != std::string::npos) text.erase(0, from);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+void KeptStandardError::keep(HANDLE read) {
+    char buffer[1024];
+    DWORD count = 0;
+    while (::ReadFile(read, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        std::lock_guard guard(lock_);
+        kept_.append(buffer, count);
+        if (kept_.size() > 2 * kKeptBytes) kept_.erase(0, kept_.size() - kKeptBytes);
+        arrived_.notify_all();
+    }
+}
+
 namespace {
-
-// A service has no console: what the bridge writes to standard error is kept
-// here, so that the reason it failed to start (or to save) reaches the event log.
-class KeptStandardError {
-public:
-    void start() {
-        HANDLE read = nullptr;
-        HANDLE write = nullptr;
-        if (!::CreatePipe(&read, &write, nullptr, 0)) return;
-        const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_BINARY);
-        if (descriptor < 0 || ::_dup2(descriptor, 2) != 0) {
-            ::CloseHandle(read);
-            if (descriptor < 0) ::CloseHandle(write);
-            else ::_close(descriptor);
-            return;
-        }
-        ::_close(descriptor);
-        ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(2)));
-        // Reads until the process ends.
-        std::thread([this, read] { keep(read); }).detach();
-        started_ = true;
-    }
-
-    // The last thing written, up to now: from the last "hubweaver: " on.
-    std::string last_message() {
-        if (!started_) return {};
-        // The mark shows when all written before it has been read.
-        static constexpr char kMark[] = "\n\x1bhubweaver-mark\x1b\n";
-        std::fputs(kMark, stderr);
-        std::fflush(stderr);
-        std::unique_lock guard(lock_);
-        arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return kept_.find(kMark) != std::string::npos; });
-        std::string text = kept_.substr(0, kept_.find(kMark));
-        const std::size_t from = text.rfind("hubweaver: ");
-        if (from != std::string::npos) text.erase(0, from);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-
-private:
-    static constexpr std::size_t kKeptBytes = 4096;
-
-    void keep(HANDLE read) {
-        char buffer[1024];
-        DWORD count = 0;
-        while (::ReadFile(read, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-            std::lock_guard guard(lock_);
-            kept_.append(buffer, count);
-            if (kept_.size() > 2 * kKeptBytes) kept_.erase(0, kept_.size() - kKeptBytes);
-            arrived_.notify_all();
-        }
-    }
-
-    bool started_ = false;
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::string kept_;
-};
 
 // The service as the manager sees it: its state, reported on each change.
 struct RunningService {

@@ -2,6 +2,10 @@
 // Windows only: the service's folder as `hubweaver service install` prepares
 // it, and what the service does with the service manager's controls.
 
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 namespace hw::platform {
@@ -16,5 +20,25 @@ std::string secure_service_folder(const std::string& folder);
 // code: 0 when taken). Stop and the machine's shutdown report the service
 // stopping and ask the bridge to stop as a stop request does.
 unsigned long answer_service_control(unsigned long control);
+
+// A service has no console: what the bridge writes to standard error (its
+// descriptor 2 and the C runtime's stream) is kept from start() on, so that the
+// reason it failed to start or to save reaches the event log.
+class KeptStandardError {
+public:
+    void start();
+    // What was written last, from its last "hubweaver: " on, without the line end;
+    // what was kept before is let go.
+    std::string last_message();
+
+private:
+    static constexpr std::size_t kKeptBytes = 4096;
+    void keep(HANDLE read);
+
+    bool started_ = false;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::string kept_;
+};
 
 }  // namespace hw::platform

@@ -5,6 +5,7 @@
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <io.h>
 #include <sddl.h>
 #include <shellapi.h>
 
@@ -182,6 +183,24 @@ TEST(ServiceControl, ShutdownAsksTheBridgeToStopAndOtherControlsDoNot) {
     EXPECT_FALSE(platform::wait_for_stop_signal(0));
     EXPECT_EQ(platform::answer_service_control(SERVICE_CONTROL_SHUTDOWN), static_cast<DWORD>(NO_ERROR));
     EXPECT_TRUE(platform::wait_for_stop_signal(0));
+}
+
+// A service starts without standard handles, and the C runtime leaves its
+// error stream without a descriptor. What the bridge writes to standard error,
+// through the stream or the descriptor (its output queue), is kept however
+// much comes, and the last message is what the event log is given.
+TEST(ServiceErrors, TheLastMessageIsKeptWithoutStandardHandles) {
+    stderr->_file = -2;
+    platform::KeptStandardError kept;
+    kept.start();
+    std::fprintf(stderr, "hubweaver: an earlier problem\n");
+    const std::string events = std::string(3000, 'e') + "\r\n";
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(::_write(2, events.data(), static_cast<unsigned>(events.size())), 3002);
+    std::fprintf(stderr, "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'\n");
+    EXPECT_EQ(kept.last_message(), "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'");
+    EXPECT_EQ(kept.last_message(), "");
+    std::fputs("hubweaver: cannot save the settings: disk full\r\n", stderr);
+    EXPECT_EQ(kept.last_message(), "hubweaver: cannot save the settings: disk full");
 }
 
 }  // namespace
