@@ -131,17 +131,28 @@ std::string prepare_folder(const std::wstring& folder) {
     return problem;
 }
 
+std::wstring known_folder(const KNOWNFOLDERID& which) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (::SHGetKnownFolderPath(which, 0, nullptr, &path) == S_OK) folder = path;
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
 }  // namespace
 
+bool in_own_user_folders(const std::string& path) {
+    const std::wstring profile = known_folder(FOLDERID_Profile);
+    const std::wstring wide = to_utf16(path);
+    if (profile.empty() || wide.size() <= profile.size() || (wide[profile.size()] != L'\\' && wide[profile.size()] != L'/'))
+        return false;
+    return ::CompareStringOrdinal(wide.c_str(), static_cast<int>(profile.size()), profile.c_str(),
+                                  static_cast<int>(profile.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string default_service_folder() {
-    PWSTR data = nullptr;
-    if (::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &data) != S_OK) {
-        ::CoTaskMemFree(data);
-        return {};
-    }
-    const std::string folder = to_utf8(data) + "\\" + kServiceName;
-    ::CoTaskMemFree(data);
-    return folder;
+    const std::wstring data = known_folder(FOLDERID_ProgramData);
+    return data.empty() ? std::string() : to_utf8(data) + "\\" + kServiceName;
 }
 
 std::string secure_service_folder(const std::string& folder) { return prepare_folder(to_utf16(folder)); }
@@ -158,6 +169,11 @@ ServiceCommandResult install_service(const std::string& named_folder) {
             return failed("the service's command line cannot hold '" + to_utf8(*path) +
                           "': the service manager would read its '%' as the start of a variable");
     }
+    if (in_own_user_folders(to_utf8(program)))
+        return failed(std::string("the service's account (") + kServiceAccountText +
+                      ") cannot read a program in a user's own folders, where " + to_utf8(program) +
+                      " is: copy hubweaver.exe to a folder such as C:\\Program Files\\Hubweaver and run "
+                      "'hubweaver service install' from there");
     const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return failed_call("installing the service", ::GetLastError());
     if (const ServiceHandle existing(::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_QUERY_STATUS)); existing)

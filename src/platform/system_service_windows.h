@@ -16,6 +16,11 @@ namespace hw::platform {
 // else what failed.
 std::string secure_service_folder(const std::string& folder);
 
+// Whether `path` is inside the current user's own folders (the profile, where
+// a per-user install puts the program): closed to the service's account, so a
+// service could not start a program from there.
+bool in_own_user_folders(const std::string& path);
+
 // The service's answer to a control of the service manager (a system error
 // code: 0 when taken). Stop and the machine's shutdown report the service
 // stopping and ask the bridge to stop as a stop request does.

@@ -57,6 +57,30 @@ TEST(ServiceFolder, TheDefaultIsHubweaverInTheProgramDataFolder) {
     EXPECT_EQ(platform::default_service_folder(), to_utf8(data) + "\\Hubweaver");
 }
 
+// A per-user install puts the program in the user's profile, which the
+// service's account cannot read: such a program is refused, others are not.
+TEST(ServiceFolder, AProgramInTheUsersOwnFoldersIsToldApart) {
+    wchar_t profile_text[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", profile_text, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string profile = to_utf8(profile_text);
+    std::string upper = profile;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {profile + "\\AppData\\Local\\Programs\\Hubweaver\\hubweaver.exe", true},
+        {upper + "\\Downloads\\hubweaver.exe", true},
+        {profile + "/Desktop/hubweaver.exe", true},
+        {profile + "X\\hubweaver.exe", false},
+        {profile, false},
+        {"C:\\Program Files\\Hubweaver\\hubweaver.exe", false},
+        {"Z:\\srv\\hubweaver.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::in_own_user_folders(c.path), c.inside) << c.path;
+}
+
 // The owner and the list of a file or folder, as the system writes them.
 std::string security_of(const std::filesystem::path& path) {
     PSECURITY_DESCRIPTOR security = nullptr;
