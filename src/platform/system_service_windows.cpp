@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/command_line_quoting.h"
+#include "platform/folder_lock.h"
 #include "platform/local_socket.h"
 #include "platform/stop_signal.h"
 #include "platform/system_service.h"
@@ -116,12 +117,36 @@ std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
 }
 
 // Makes the folder when it is missing, then gives it the service's permissions.
+// Whether a folder holds nothing, or what a bridge leaves (its lock is there
+// once a bridge or a command has worked in it).
+bool empty_or_a_bridges(const std::wstring& folder) {
+    if (::GetFileAttributesW((folder + L"\\" + to_utf16(kFolderLockName)).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool empty = true;
+    do {
+        const std::wstring entry = found.cFileName;
+        empty = entry == L"." || entry == L"..";
+    } while (empty && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return empty;
+}
+
 std::string prepare_folder(const std::wstring& folder) {
-    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(::GetLastError());
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "'" + to_utf8(folder) + "' is a file, not a folder";
+    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return "'" + to_utf8(folder) + "' is a file, not a folder";
+        // Everything in it changes hands: only a folder of the bridge's own is taken over.
+        if (!empty_or_a_bridges(folder))
+            return "the folder '" + to_utf8(folder) +
+                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has used";
+    }
     PSECURITY_DESCRIPTOR security = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
                                                                 nullptr))

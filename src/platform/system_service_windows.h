@@ -12,8 +12,8 @@ namespace hw::platform {
 
 // Makes `folder` when it is missing, then makes the administrators its owner
 // and gives it and everything in it full control for the service's account,
-// the administrators and the system only. Refuses links. Empty on success,
-// else what failed.
+// the administrators and the system only. Refuses links, and a folder that
+// holds anything but a bridge's files. Empty on success, else what failed.
 std::string secure_service_folder(const std::string& folder);
 
 // Whether `path` is inside the current user's own folders (the profile, where

@@ -142,7 +142,8 @@ TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
     if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
     const std::filesystem::path folder = temp.path() / "Existing";
     std::filesystem::create_directories(folder / "logs");
-    for (const auto& file : {folder / "Hubweaver.dat", folder / "logs" / "day.log"}) std::ofstream(file) << "x";
+    for (const auto& file : {folder / "Hubweaver.lock", folder / "Hubweaver.dat", folder / "logs" / "day.log"})
+        std::ofstream(file) << "x";
     for (const auto& path : {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"}) {
         set_security(path, L"D:(A;OICI;FA;;;WD)");
         ASSERT_NE(security_of(path).find(";;;WD)"), std::string::npos) << security_of(path);
@@ -155,6 +156,37 @@ TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
     EXPECT_EQ(security_of(folder), kServiceFolderSecurity);
 }
 
+// Everything in a folder taken over changes hands: a folder holding what no
+// bridge wrote (a drive's root, a system folder, a user's files) is refused
+// and left as it was; an empty one, or one a bridge has used, is taken over.
+TEST(ServiceFolder, OnlyAnEmptyFolderOrABridgesIsTakenOver) {
+    test::TempFolder temp;
+    const struct {
+        std::vector<std::string> files;
+        bool taken;
+    } cases[] = {
+        {{}, true},
+        {{"Hubweaver.lock", "Hubweaver.dat", "hubweaver.log", "2026-01-02/hub.log"}, true},
+        {{"notes.txt"}, false},
+        {{"Hubweaver.dat"}, false},
+        {{"Windows/System32/x.dll"}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / std::to_string(++number);
+        std::filesystem::create_directories(folder);
+        for (const std::string& file : c.files) {
+            std::filesystem::create_directories((folder / file).parent_path());
+            std::ofstream(folder / file) << "x";
+        }
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_EQ(problem.empty(), c.taken) << folder << ": " << problem;
+        if (!c.taken) {
+            EXPECT_NE(problem.find("holds files that are not a bridge's"), std::string::npos) << problem;
+        }
+    }
+}
+
 // A link, as the folder or anywhere in it, could send the new permissions to
 // files elsewhere: it is refused.
 TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
@@ -162,6 +194,7 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     std::ofstream(temp.file("plain")) << "x";
     std::filesystem::create_directories(temp.path() / "elsewhere");
     std::filesystem::create_directories(temp.path() / "holds a link");
+    std::ofstream(temp.path() / "holds a link" / "Hubweaver.lock");
     // Only a privileged user or developer mode makes links; Wine 8 says it made one and makes none.
     bool links = true;
     for (const auto& link : {temp.path() / "link", temp.path() / "holds a link" / "inner"}) {
