@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/program_start.h"
 #include "platform/socket.h"
 #include "platform/stop_signal.h"
+#include "platform/system_service.h"
 
 namespace {
 
@@ -48,23 +50,15 @@ int run_headless(hw::GlobalState& state) {
     return status;
 }
 
-}  // namespace
+// Prints what a service command did and gives its exit status.
+int report(const hw::platform::ServiceCommandResult& result) {
+    std::fputs(result.text.c_str(), result.status == 0 ? stdout : stderr);
+    return result.status;
+}
 
-int main(int argc, char** argv) {
-    const hw::CommandLine line = hw::parse_command_line(hw::platform::start_program(argc, argv));
-    if (line.action != hw::CommandLine::Action::RunWindow) hw::platform::use_parent_console_when_detached();
-    switch (line.action) {
-        case hw::CommandLine::Action::ShowHelp:
-            std::fputs(line.text.c_str(), stdout);
-            return 0;
-        case hw::CommandLine::Action::Fail:
-            std::fputs(line.text.c_str(), stderr);
-            return 2;
-        case hw::CommandLine::Action::RunCommand:
-        case hw::CommandLine::Action::RunWindow:
-        case hw::CommandLine::Action::RunHeadless:
-            break;
-    }
+// Carries out a command or runs the bridge on the settings folder; `report_running`
+// is called once the bridge has its settings.
+int run(const hw::CommandLine& line, int argc, char** argv, const std::function<void()>& report_running) {
     if (const std::string problem = hw::enter_settings_folder(line.folder); !problem.empty()) {
         std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
         return 1;
@@ -101,13 +95,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hubweaver: %s\n", problem.c_str());
         return 1;
     }
-    int status = 0;
-    if (with_window) {
-        hw::run_window(argc, argv, *state);
-        status = save_at_end(*state);
-    } else {
-        status = run_headless(*state);
+    report_running();
+    if (!with_window) return run_headless(*state);
+    hw::run_window(argc, argv, *state);
+    return save_at_end(*state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const hw::CommandLine line = hw::parse_command_line(hw::platform::start_program(argc, argv));
+    if (line.action != hw::CommandLine::Action::RunWindow) hw::platform::use_parent_console_when_detached();
+    switch (line.action) {
+        case hw::CommandLine::Action::ShowHelp:
+            std::fputs(line.text.c_str(), stdout);
+            return 0;
+        case hw::CommandLine::Action::Fail:
+            std::fputs(line.text.c_str(), stderr);
+            return 2;
+        case hw::CommandLine::Action::InstallService:
+            return report(hw::platform::install_service(line.folder));
+        case hw::CommandLine::Action::RemoveService:
+            return report(hw::platform::remove_service());
+        case hw::CommandLine::Action::RunCommand:
+        case hw::CommandLine::Action::RunWindow:
+        case hw::CommandLine::Action::RunHeadless:
+            break;
     }
+    const int status =
+        line.as_service
+            ? hw::platform::run_as_service([&](const std::function<void()>& running) { return run(line, argc, argv, running); })
+            : run(line, argc, argv, [] {});
     std::fflush(nullptr);
     std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
 }

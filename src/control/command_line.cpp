@@ -6,6 +6,7 @@
 
 #include "core/records.h"
 #include "platform/paths.h"
+#include "platform/system_service.h"
 
 namespace hw {
 namespace {
@@ -80,6 +81,7 @@ struct HubOptions {
 // Everything the parser fills, kept together until the command is known.
 struct Parsed {
     bool headless = false;
+    bool as_service = false;
     std::string folder;
     Request request;
     bool password_from_stdin = false;
@@ -122,6 +124,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         ->check([](const std::string& value) {
             return value.empty() ? std::string("--dir needs a folder") : std::string();
         });
+    // Only in the service's registered command line: the service manager starts the bridge.
+    app.add_flag("--as-service", p.as_service)->group("");
     app.require_subcommand(0, 1);
 
     CLI::App* hubs = app.add_subcommand("hubs", "list, add, change, remove, connect and disconnect hubs");
@@ -176,6 +180,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CLI::App* stop = app.add_subcommand(
         "stop", "end the bridge as Ctrl+C does (it saves the settings), and wait until it has ended");
 
+    CLI::App* service = app.add_subcommand(
+        "service", "install or remove the Windows service that runs the bridge headless on a folder");
+    service->require_subcommand(1);
+    const std::string service_folder = platform::default_service_folder();
+    CLI::App* service_install = service->add_subcommand(
+        "install", "register the Windows service Hubweaver (started with the system, as NT AUTHORITY\\LocalService) on --dir DIR, by default " +
+                       (service_folder.empty() ? std::string("Hubweaver in the program data folder") : service_folder) +
+                       "; needs an administrator");
+    CLI::App* service_remove =
+        service->add_subcommand("remove", "stop the service (it saves its settings) and remove it; its folder stays");
+    for (CLI::App* action : {service_install, service_remove}) action->fallthrough();
+
     for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
 
     std::vector<const char*> argv{"hubweaver"};
@@ -191,7 +207,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         return line;
     }
     line.folder = p.folder;
-    line.action = p.headless ? CommandLine::Action::RunHeadless : CommandLine::Action::RunWindow;
+    line.as_service = p.as_service;
+    line.action = p.headless || p.as_service ? CommandLine::Action::RunHeadless : CommandLine::Action::RunWindow;
+    if (service_install->parsed()) line.action = CommandLine::Action::InstallService;
+    if (service_remove->parsed()) line.action = CommandLine::Action::RemoveService;
 
     Request& r = p.request;
     const struct {

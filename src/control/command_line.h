@@ -2,7 +2,7 @@
 // The program's command line: with no command it runs the bridge (the window,
 // or --headless without one); a command (hubs, options, ignore, forbid, export,
 // import, status, say, raw, tail, stop) becomes one Request for a running bridge or
-// for the settings file. --dir DIR keeps the settings file and the day logs in
+// for the settings file; `service install|remove` registers the Windows service. --dir DIR keeps the settings file and the day logs in
 // DIR instead of the default folder.
 
 #include <string>
@@ -13,9 +13,10 @@
 namespace hw {
 
 struct CommandLine {
-    enum class Action { RunWindow, RunHeadless, RunCommand, ShowHelp, Fail };
+    enum class Action { RunWindow, RunHeadless, RunCommand, InstallService, RemoveService, ShowHelp, Fail };
     Action action = Action::RunWindow;
     std::string folder;  // from --dir; empty: the default folder
+    bool as_service = false;  // Action::RunHeadless started by the Windows service manager
     // Action::ShowHelp: the help text; Action::Fail: what was wrong and how to get help.
     std::string text;
     Request request;                   // Action::RunCommand

@@ -96,6 +96,9 @@ bool peer_may_control(int connection) {
     return peer_user(connection, peer) && peer_allowed(peer, ::geteuid());
 }
 
+// Root, whom every bridge lets in, is the administrator here.
+void admit_administrators() {}
+
 long receive(int connection, char* into, std::size_t room) {
     while (true) {
         const ssize_t n = ::recv(connection, into, room, 0);

@@ -1,6 +1,6 @@
 // The control channel on Windows: a named pipe per settings folder, in byte
 // mode, never reachable from another machine, whose security lets only the
-// bridge's own user in. The bridge makes the pipe's first instance, so a
+// bridge's own user in (and the administrators, for the bridge of the service). The bridge makes the pipe's first instance, so a
 // program that took the name before it is found out rather than obeyed; a
 // command trusts only a pipe served by a process of its own user. The pipe's
 // operations overlap, so that the bridge waits on them beside its wake-up
@@ -14,7 +14,9 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -147,17 +149,64 @@ std::vector<unsigned char> user_of(HANDLE process) {
     return std::vector<unsigned char>(bytes, bytes + ::GetLengthSid(sid));
 }
 
-bool run_by_own_user(ULONG process_id) {
+// The user of a process, by its id; empty when unknown.
+std::vector<unsigned char> user_of_process(ULONG process_id) {
     const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (process == nullptr) return false;
-    const std::vector<unsigned char> theirs = user_of(process);
+    if (process == nullptr) return {};
+    std::vector<unsigned char> user = user_of(process);
     ::CloseHandle(process);
-    const std::vector<unsigned char> own = user_of(::GetCurrentProcess());
-    return !own.empty() && theirs == own;
+    return user;
 }
 
-// Full access for this process's user and nobody else: the list is protected,
-// so nothing is inherited into it.
+bool run_by_own_user(ULONG process_id) {
+    const std::vector<unsigned char> own = user_of(::GetCurrentProcess());
+    return !own.empty() && user_of_process(process_id) == own;
+}
+
+// Set for a bridge run as a system service: the administrators may command it.
+std::atomic<bool> administrators_admitted{false};
+
+// Whether a token (null: this thread's or process's) holds the administrators
+// group enabled: an administrator's prompt not run as administrator does not.
+bool holds_administrators(HANDLE token) {
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!::AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                    0, 0, 0, &administrators))
+        return false;
+    BOOL member = FALSE;
+    const bool checked = ::CheckTokenMembership(token, administrators, &member);
+    ::FreeSid(administrators);
+    return checked && member;
+}
+
+// Whether the command at the other end of a pipe runs as an administrator. The
+// service's account may not open an administrator's process, so the pipe's
+// client is looked at through its own token (the command lets the bridge
+// identify it, never act as it).
+bool client_is_administrator(HANDLE pipe) {
+    if (!::ImpersonateNamedPipeClient(pipe)) return false;
+    HANDLE token = nullptr;
+    const bool opened = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
+    // Acting as another user past this point would be a fault no caller could see.
+    if (!::RevertToSelf()) std::abort();
+    if (!opened) return false;
+    const bool administrator = holds_administrators(token);
+    ::CloseHandle(token);
+    return administrator;
+}
+
+// The service's account, which serves the pipe of a service-run bridge.
+bool run_by_service_account(ULONG process_id) {
+    const std::vector<unsigned char> theirs = user_of_process(process_id);
+    unsigned char local_service[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof local_service;
+    if (theirs.empty() || !::CreateWellKnownSid(WinLocalServiceSid, nullptr, local_service, &size)) return false;
+    return theirs == std::vector<unsigned char>(local_service, local_service + size);
+}
+
+// Full access for this process's user and nobody else (with the administrators
+// for a service-run bridge): the list is protected, so nothing is inherited into it.
 PSECURITY_DESCRIPTOR own_user_only(std::string& problem) {
     std::vector<unsigned char> own = user_of(::GetCurrentProcess());
     LPWSTR sid_text = nullptr;
@@ -165,7 +214,8 @@ PSECURITY_DESCRIPTOR own_user_only(std::string& problem) {
         problem = "cannot read this program's user: " + system_error_text(::GetLastError());
         return nullptr;
     }
-    const std::wstring description = L"D:P(A;;GA;;;" + std::wstring(sid_text) + L")";
+    const std::wstring description = L"D:P(A;;GA;;;" + std::wstring(sid_text) + L")" +
+                                     (administrators_admitted ? L"(A;;GA;;;BA)" : L"");
     ::LocalFree(sid_text);
     PSECURITY_DESCRIPTOR security = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(description.c_str(), SDDL_REVISION_1,
@@ -416,8 +466,10 @@ int connect_to(const std::string& path, std::string& problem) {
     }
     // Whoever could take the name must not get the request (it may hold a
     // password) nor answer it: only a bridge of this user is trusted.
+    // An administrator's command also trusts the service's bridge.
     ULONG server = 0;
-    if (!::GetNamedPipeServerProcessId(handle, &server) || !run_by_own_user(server)) {
+    if (!::GetNamedPipeServerProcessId(handle, &server) ||
+        !(run_by_own_user(server) || (holds_administrators(nullptr) && run_by_service_account(server)))) {
         ::CloseHandle(handle);
         problem = "the control pipe '" + to_utf8(name) +
                   "' is served by a program of another user; nothing was sent";
@@ -432,8 +484,11 @@ int connect_to(const std::string& path, std::string& problem) {
 bool peer_may_control(int connection) {
     const Pipe* pipe = find(connection);
     ULONG client = 0;
-    return pipe != nullptr && ::GetNamedPipeClientProcessId(pipe->handle, &client) && run_by_own_user(client);
+    return pipe != nullptr && ::GetNamedPipeClientProcessId(pipe->handle, &client) &&
+           (run_by_own_user(client) || (administrators_admitted && client_is_administrator(pipe->handle)));
 }
+
+void admit_administrators() { administrators_admitted = true; }
 
 long receive(int connection, char* into, std::size_t room) {
     Pipe* pipe = find(connection);

@@ -55,6 +55,40 @@ TEST(CommandLine, RunsTheBridgeOrFails) {
     EXPECT_NE(parse_command_line({"--help"}).text.find("--headless"), std::string::npos);
 }
 
+// The service's words, and the option only its registered command line holds.
+TEST(CommandLine, ServiceCommandsAndTheServiceRun) {
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<std::string> words;
+        A action;
+        std::string folder;
+        bool as_service;
+    };
+    const Case cases[] = {
+        {{"service", "install"}, A::InstallService, "", false},
+        {{"service", "install", "--dir", "C:\\Bridge Folder"}, A::InstallService, "C:\\Bridge Folder", false},
+        {{"--dir", "D:\\b", "service", "install"}, A::InstallService, "D:\\b", false},
+        {{"service", "remove"}, A::RemoveService, "", false},
+        {{"service"}, A::Fail, "", false},
+        {{"service", "start"}, A::Fail, "", false},
+        {{"service", "install", "extra"}, A::Fail, "", false},
+        {{"--headless", "--as-service", "--dir", "C:\\x y"}, A::RunHeadless, "C:\\x y", true},
+        {{"--as-service"}, A::RunHeadless, "", true},
+        {{"--headless"}, A::RunHeadless, "", false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse_command_line(c.words);
+        EXPECT_EQ(line.action, c.action) << "for: " << joined(c.words) << line.text;
+        EXPECT_EQ(line.folder, c.folder) << "for: " << joined(c.words);
+        EXPECT_EQ(line.as_service, c.as_service) << "for: " << joined(c.words);
+    }
+    const std::string help = parse_command_line({"--help"}).text;
+    EXPECT_NE(help.find("service"), std::string::npos) << help;
+    // Hidden: a person starts the bridge with --headless.
+    EXPECT_EQ(help.find("--as-service"), std::string::npos) << help;
+    EXPECT_NE(parse_command_line({"service", "--help"}).text.find("LocalService"), std::string::npos);
+}
+
 TEST(CommandLine, CommandsBecomeRequests) {
     using K = RequestKind;
     struct Case {

@@ -38,9 +38,9 @@ struct HubEntry {
 };
 
 // A settings folder with the hubs, all checked, getting and sending.
-void write_settings(const test::TempFolder& folder, const std::vector<HubEntry>& hubs) {
+void write_settings(const std::filesystem::path& folder, const std::vector<HubEntry>& hubs) {
     GlobalState state;
-    load_settings(state, folder.file("none"));
+    load_settings(state, (folder / "none").string());
     for (const HubEntry& entry : hubs) {
         Hub& hub = *state.hubs.create();
         hub.settings.address.assign(entry.address);
@@ -51,7 +51,7 @@ void write_settings(const test::TempFolder& folder, const std::vector<HubEntry>&
         set_hub_encoding(hub.settings, entry.encoding);
         state.hubs.link_at_tail(hub);
     }
-    ASSERT_TRUE(save_settings(state, folder.file("Hubweaver.dat")));
+    ASSERT_TRUE(save_settings(state, (folder / "Hubweaver.dat").string()));
 }
 
 // The prefix the bridge puts before lines from the hub at `index`.
@@ -107,7 +107,7 @@ TEST(UnderWine, RelaysBothWaysWithTheTextExactAndSavesOnCtrlC) {
     test::ScriptedHub utf8_hub(test::login_script("A"));
     test::ScriptedHub latin_hub(test::login_script("B"));
     test::TempFolder folder;
-    write_settings(folder, {{utf8_hub.address(), "HubA", HubEncoding::Utf8}, {latin_hub.address(), "HubB"}});
+    write_settings(folder.path(), {{utf8_hub.address(), "HubA", HubEncoding::Utf8}, {latin_hub.address(), "HubB"}});
     const std::string output = folder.file("output.txt");
     const RunningBridge bridge(folder, output);
     const pid_t pid = bridge.pid();
@@ -139,7 +139,7 @@ TEST(UnderWine, BridgesAnAdcHubAndRefusesASecondBridge) {
     ASSERT_TRUE(uhub.wait_until_listening());
     test::ScriptedHub nmdc_hub(test::login_script("N"));
     test::TempFolder folder;
-    write_settings(folder, {{"adc://127.0.0.1:" + std::to_string(uhub.port()), "Adc", HubEncoding::Utf8, "secret"},
+    write_settings(folder.path(), {{"adc://127.0.0.1:" + std::to_string(uhub.port()), "Adc", HubEncoding::Utf8, "secret"},
                             {nmdc_hub.address(), "Nmdc"}});
     const std::string output = folder.file("output.txt");
     const RunningBridge bridge(folder, output);
@@ -177,7 +177,7 @@ TEST(UnderWine, RelaysBetweenAnAdcsHubAndAnNmdcsHubWithPinnedKeyPrints) {
     test::TlsFrontEnd nmdc_front(certificate, nmdc_hub.port(), test::TlsFault::FirstRecordWithTheHandshakesEnd);
     const std::string adcs = "adcs://127.0.0.1:" + std::to_string(uhub.port()) + "/?kp=";
     test::TempFolder folder;
-    write_settings(folder, {{adcs + uhub.key_print(), "Adc", HubEncoding::Utf8, "secret"},
+    write_settings(folder.path(), {{adcs + uhub.key_print(), "Adc", HubEncoding::Utf8, "secret"},
                             {nmdc_front.address("/?kp=" + certificate.key_print()), "Nmdc"},
                             {adcs + "SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "Wrong",
                              HubEncoding::Utf8, "secret"}});
@@ -217,7 +217,7 @@ TEST(UnderWine, TlsKeyPrintShownPinnedAndRefusedWhenWrong) {
     test::TlsFrontEnd pinned_front(certificate, pinned_hub.port());
     test::TlsFrontEnd wrong_front(certificate, wrong_hub.port());
     test::TempFolder folder;
-    write_settings(folder, {{pinned_front.address("/?kp=" + certificate.key_print()), "Pinned"},
+    write_settings(folder.path(), {{pinned_front.address("/?kp=" + certificate.key_print()), "Pinned"},
                             {wrong_front.address("/?kp=SHA256/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
                              "Wrong"}});
     const std::string output = folder.file("output.txt");
@@ -236,10 +236,15 @@ TEST(UnderWine, TlsKeyPrintShownPinnedAndRefusedWhenWrong) {
     EXPECT_EQ(press_ctrl_c(pid), 0) << test::read_file_bytes(output);
 }
 
+// Runs a Windows program under Wine to its end; its output goes to `output`.
+int run_under_wine(const std::vector<std::string>& arguments, const std::string& output) {
+    return test::wait_status(test::spawn_with_output("/usr/bin/wine", arguments, output));
+}
+
 // Runs a command of the Windows program on the folder to its end; its output goes to `output`.
 int run_command(const test::TempFolder& folder, std::vector<std::string> arguments, const std::string& output) {
     arguments.insert(arguments.begin(), {HUBWEAVER_WINDOWS_PROGRAM, "--dir", windows_path(folder)});
-    return test::wait_status(test::spawn_with_output("/usr/bin/wine", arguments, output));
+    return run_under_wine(arguments, output);
 }
 
 // The commands reach the running bridge over its control pipe and act at once;
@@ -248,7 +253,7 @@ TEST(UnderWine, CommandsReachTheRunningBridgeAndStopIt) {
     test::ScriptedHub hub_a(test::login_script("A"));
     test::ScriptedHub hub_b(test::login_script("B"));
     test::TempFolder folder;
-    write_settings(folder, {{hub_a.address(), "HubA"}});
+    write_settings(folder.path(), {{hub_a.address(), "HubA"}});
     const std::string output = folder.file("output.txt");
     const RunningBridge bridge(folder, output);
     const pid_t pid = bridge.pid();
@@ -296,6 +301,113 @@ TEST(UnderWine, CommandsReachTheRunningBridgeAndStopIt) {
     EXPECT_EQ(run_command(folder, {"stop"}, answer), 1);
     EXPECT_NE(test::read_file_bytes(answer).find("no bridge runs on this folder"), std::string::npos)
         << test::read_file_bytes(answer);
+}
+
+// The program's service as Wine's service manager runs it: installed on a
+// folder (here one with a space in its name) and removed at the end of a test
+// however it ends, so that no test leaves it to the next.
+class ServiceOnFolder {
+public:
+    ServiceOnFolder(const std::filesystem::path& folder, const std::string& output)
+        : folder_("Z:" + folder.string()), output_(output) {}
+    ~ServiceOnFolder() { run_under_wine({HUBWEAVER_WINDOWS_PROGRAM, "service", "remove"}, output_ + ".removed"); }
+    ServiceOnFolder(const ServiceOnFolder&) = delete;
+    ServiceOnFolder& operator=(const ServiceOnFolder&) = delete;
+
+    // The program with these words; what it said is in said().
+    int program(std::vector<std::string> words) const {
+        words.insert(words.begin(), HUBWEAVER_WINDOWS_PROGRAM);
+        return run_under_wine(words, output_);
+    }
+    // A command on the service's folder.
+    int command(std::vector<std::string> words) const {
+        words.insert(words.begin(), {"--dir", folder_});
+        return program(std::move(words));
+    }
+    // Wine's net or sc on the service.
+    int manager(const std::string& tool, const std::string& action) const {
+        return run_under_wine({tool, action, "Hubweaver"}, output_);
+    }
+    std::string said() const { return test::read_file_bytes(output_); }
+    const std::string& folder() const { return folder_; }
+
+private:
+    const std::string folder_;
+    const std::string output_;
+};
+
+// Installed twice (refused), started, reached by the commands over its pipe,
+// stopped by the service manager (which saves), removed while running (which
+// stops and saves first), and removed again (refused).
+TEST(UnderWine, RunsAsAServiceThatCommandsReachAndWhoseStopSaves) {
+    test::ScriptedHub hub_a(test::login_script("A"));
+    test::ScriptedHub hub_b(test::login_script("B"));
+    test::TempFolder temp;
+    const std::filesystem::path folder = temp.path() / "Service Folder";
+    std::filesystem::create_directory(folder);
+    write_settings(folder, {{hub_a.address(), "HubA"}});
+    const ServiceOnFolder service(folder, temp.file("output.txt"));
+
+    ASSERT_EQ(service.program({"service", "install", "--dir", service.folder()}), 0) << service.said();
+    EXPECT_NE(service.said().find("installed the service Hubweaver"), std::string::npos) << service.said();
+    EXPECT_EQ(service.program({"service", "install", "--dir", service.folder()}), 1);
+    EXPECT_NE(service.said().find("the service Hubweaver is already installed"), std::string::npos)
+        << service.said();
+
+    const auto answers_status = [&] {
+        return test::wait_until([&] {
+            return service.command({"status"}) == 0 &&
+                   service.said().find("logged in to 1 of 1 hubs") != std::string::npos;
+        }, 30s);
+    };
+    ASSERT_EQ(service.manager("net", "start"), 0) << service.said();
+    ASSERT_TRUE(hub_a.wait_for_received(0, "$MyINFO $ALL bot ", 60s));
+    EXPECT_TRUE(answers_status()) << service.said();
+    EXPECT_EQ(service.command({"hubs", "add", hub_b.address(), "--alias", "HubB", "--nick", "bot"}), 0)
+        << service.said();
+    // Only the running bridge connects the hub it was given.
+    EXPECT_TRUE(hub_b.wait_for_received(0, "$MyINFO $ALL bot ", 60s));
+
+    // Only the save at the stop can bring the file back.
+    const std::string settings = (folder / "Hubweaver.dat").string();
+    ASSERT_TRUE(std::filesystem::remove(settings));
+    EXPECT_EQ(service.manager("net", "stop"), 0) << service.said();
+    EXPECT_EQ(service.manager("sc", "query"), 0);
+    EXPECT_NE(service.said().find("STOPPED"), std::string::npos) << service.said();
+    GlobalState saved;
+    ASSERT_TRUE(load_settings(saved, settings));
+    ASSERT_EQ(saved.hubs.count(), 2u);
+    EXPECT_EQ(saved.hubs.at(1)->settings.alias.str(), "HubB");
+
+    ASSERT_EQ(service.manager("net", "start"), 0) << service.said();
+    ASSERT_TRUE(hub_b.wait_for_received(1, "$MyINFO $ALL bot ", 60s));
+    ASSERT_TRUE(std::filesystem::remove(settings));
+    EXPECT_EQ(service.program({"service", "remove"}), 0) << service.said();
+    EXPECT_NE(service.said().find("stopped the service (it saved its settings) and removed the service Hubweaver"),
+              std::string::npos)
+        << service.said();
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(service.program({"service", "remove"}), 1);
+    EXPECT_NE(service.said().find("the service Hubweaver is not installed"), std::string::npos) << service.said();
+}
+
+// A service that cannot start (another bridge holds its folder) stops with the
+// bridge's exit status as its own, where the service manager shows it.
+TEST(UnderWine, AServiceThatCannotStartStopsWithTheBridgesExitStatus) {
+    test::TempFolder temp;
+    test::TempFolder held;
+    const RunningBridge bridge(held, temp.file("bridge.txt"));
+    const ServiceOnFolder service(held.path(), temp.file("output.txt"));
+    ASSERT_TRUE(test::wait_until([&] { return service.command({"status"}) == 0; }, 30s)) << service.said();
+    ASSERT_EQ(service.program({"service", "install", "--dir", service.folder()}), 0) << service.said();
+
+    // Wine's net says a service started once the start was asked for, so its answer shows nothing here.
+    service.manager("net", "start");
+    EXPECT_TRUE(test::wait_until([&] {
+        return service.manager("sc", "query") == 0 && service.said().find("STOPPED") != std::string::npos;
+    }, 30s)) << service.said();
+    EXPECT_NE(service.said().find("WIN32_EXIT_CODE    : 1066"), std::string::npos) << service.said();
+    EXPECT_NE(service.said().find("SERVICE_EXIT_CODE  : 1 "), std::string::npos) << service.said();
 }
 
 TEST(UnderWine, CommandsEditTheSettingsWithoutABridge) {

@@ -1,0 +1,22 @@
+#pragma once
+// A Windows command line made from words, so that the program it starts reads
+// the same words back (CommandLineToArgvW's and the C runtime's rules). A
+// service's registered command line is one: a folder with spaces in it must
+// stay one argument, and an unquoted program path with spaces would let the
+// system start a program named by its first part instead.
+
+#include <string>
+#include <vector>
+
+namespace hw::platform {
+
+// One argument after the program's path: as it is when nothing in it needs
+// quoting, else in quotes, with each quote and the backslashes before a quote
+// (or before the closing quote) escaped by backslashes.
+std::string quote_argument(const std::string& word);
+
+// The program's path in quotes (it is read by other rules: a path holds no
+// quote), then each argument quoted as above, separated by spaces.
+std::string windows_command_line(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace hw::platform

@@ -1,0 +1,379 @@
+// The Windows service: registering it with the service manager, and the entry
+// points the manager calls when it starts the program with --as-service.
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/command_line_quoting.h"
+#include "platform/local_socket.h"
+#include "platform/stop_signal.h"
+#include "platform/system_service.h"
+#include "platform/system_service_windows.h"
+#include "platform/utf16_windows.h"
+
+namespace hw::platform {
+
+namespace {
+
+// The service's name for the service manager and the event log.
+constexpr char kServiceName[] = "Hubweaver";
+constexpr wchar_t kServiceNameWide[] = L"Hubweaver";
+constexpr wchar_t kServiceDescription[] =
+    L"Joins the main chats of several Direct Connect hubs, without a window. The commands reach it with "
+    L"'hubweaver --dir FOLDER ...' from an administrator's command prompt.";
+// The built-in account with no rights over the machine: what the bridge needs is
+// its folder and the network. The folder holds the hubs' passwords.
+constexpr wchar_t kServiceAccount[] = L"NT AUTHORITY\\LocalService";
+constexpr char kServiceAccountText[] = "NT AUTHORITY\\LocalService";
+// Owned by the administrators; full control for the service's account, the
+// administrators and the system and nobody else, nothing inherited from above,
+// and the same for everything made in it.
+constexpr wchar_t kFolderSecurity[] = L"O:BAD:P(A;OICI;FA;;;LS)(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// How long removing waits for a running service to save and stop.
+constexpr DWORD kStopWaitMs = 30000;
+// How long the manager is told a start or a stop may take.
+constexpr DWORD kPendingWaitHintMs = 10000;
+
+struct ServiceHandleClose {
+    void operator()(SC_HANDLE handle) const { ::CloseServiceHandle(handle); }
+};
+using ServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleClose>;
+
+const char kNeedsAdministrator[] =
+    " needs an administrator: run it from a command prompt opened with \"Run as administrator\"";
+
+ServiceCommandResult failed(const std::string& text) { return {1, "hubweaver: " + text + "\n"}; }
+
+ServiceCommandResult failed_call(const std::string& what, DWORD error) {
+    if (error == ERROR_ACCESS_DENIED) return failed(what + kNeedsAdministrator);
+    return failed(what + " failed: " + system_error_text(error));
+}
+
+std::wstring full_path(const std::wstring& path) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (length == 0 || written == 0 || written >= length) return {};
+    full.resize(written);
+    // "C:\Folder\" and "C:\Folder" name one folder: the service is given one spelling.
+    if (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
+std::wstring executable_path() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+
+// Sets the folder's security on `path` and, inside a folder, on everything in
+// it: a folder made earlier by someone else may hold files its maker still
+// owns, and an owner can always read and change a file's permissions. Links are
+// refused, so that nothing outside the folder is changed.
+std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "'" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    PSID owner = nullptr;
+    ::GetSecurityDescriptorDacl(security, &present, &list, &defaulted);
+    ::GetSecurityDescriptorOwner(security, &owner, &defaulted);
+    std::wstring name = path;
+    const DWORD error = ::SetNamedSecurityInfoW(
+        name.data(), SE_FILE_OBJECT,
+        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner,
+        nullptr, list, nullptr);
+    if (error != ERROR_SUCCESS) return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    std::string problem;
+    do {
+        const std::wstring entry = found.cFileName;
+        if (entry == L"." || entry == L"..") continue;
+        problem = secure(path + L"\\" + entry, security);
+    } while (problem.empty() && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return problem;
+}
+
+// Makes the folder when it is missing, then gives it the service's permissions.
+std::string prepare_folder(const std::wstring& folder) {
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(::GetLastError());
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "'" + to_utf8(folder) + "' is a file, not a folder";
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
+                                                                nullptr))
+        return "cannot make the folder's permissions: " + system_error_text(::GetLastError());
+    const std::string problem = secure(folder, security);
+    ::LocalFree(security);
+    return problem;
+}
+
+}  // namespace
+
+std::string default_service_folder() {
+    PWSTR data = nullptr;
+    if (::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &data) != S_OK) {
+        ::CoTaskMemFree(data);
+        return {};
+    }
+    const std::string folder = to_utf8(data) + "\\" + kServiceName;
+    ::CoTaskMemFree(data);
+    return folder;
+}
+
+std::string secure_service_folder(const std::string& folder) { return prepare_folder(to_utf16(folder)); }
+
+ServiceCommandResult install_service(const std::string& named_folder) {
+    const std::string chosen = named_folder.empty() ? default_service_folder() : named_folder;
+    const std::wstring folder = full_path(to_utf16(chosen));
+    const std::wstring program = executable_path();
+    if (folder.empty()) return failed("cannot find the full path of the folder '" + chosen + "'");
+    if (program.empty()) return failed("cannot find this program's own path");
+    // The service manager replaces %NAME% in a service's command line by the variable's value.
+    for (const std::wstring* path : {&folder, &program}) {
+        if (path->find(L'%') != std::wstring::npos)
+            return failed("the service's command line cannot hold '" + to_utf8(*path) +
+                          "': the service manager would read its '%' as the start of a variable");
+    }
+    const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    if (!manager) return failed_call("installing the service", ::GetLastError());
+    if (const ServiceHandle existing(::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_QUERY_STATUS)); existing)
+        return failed(std::string("the service ") + kServiceName +
+                      " is already installed; 'hubweaver service remove' removes it");
+    if (const std::string problem = prepare_folder(folder); !problem.empty()) return failed(problem);
+
+    const std::string line = windows_command_line(
+        to_utf8(program), {"--headless", "--as-service", "--dir", to_utf8(folder)});
+    const ServiceHandle service(::CreateServiceW(
+        manager.get(), kServiceNameWide, kServiceNameWide, SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, to_utf16(line).c_str(), nullptr,
+        nullptr, nullptr, kServiceAccount, L""));
+    if (!service) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SERVICE_EXISTS || error == ERROR_SERVICE_MARKED_FOR_DELETE)
+            return failed(std::string("the service ") + kServiceName + " is already installed" +
+                          (error == ERROR_SERVICE_MARKED_FOR_DELETE ? " and is being removed; try again once it stopped" : ""));
+        return failed_call("installing the service", error);
+    }
+    SERVICE_DESCRIPTIONW description{const_cast<wchar_t*>(kServiceDescription)};
+    ::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description);
+    const std::string shown = to_utf8(folder);
+    return {0, std::string("installed the service ") + kServiceName + ": it starts with the system and runs " +
+                   to_utf8(program) + " headless on the folder " + shown + " as " + kServiceAccountText +
+                   "\n(the folder is open to that account, the administrators and the system only).\n"
+                   "Start it now with: net start " + kServiceName + "\n"
+                   "Reach it from an administrator's command prompt with: hubweaver --dir " +
+                   quote_argument(shown) + " status\n"};
+}
+
+ServiceCommandResult remove_service() {
+    const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return failed_call("removing the service", ::GetLastError());
+    const ServiceHandle service(
+        ::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    if (!service) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SERVICE_DOES_NOT_EXIST)
+            return failed(std::string("the service ") + kServiceName + " is not installed");
+        return failed_call("removing the service", error);
+    }
+    SERVICE_STATUS status{};
+    std::string stopped;
+    if (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+        if (status.dwCurrentState != SERVICE_STOP_PENDING && !::ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
+            return failed_call("stopping the service", ::GetLastError());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+        while (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED &&
+               std::chrono::steady_clock::now() < deadline)
+            ::Sleep(100);
+        stopped = status.dwCurrentState == SERVICE_STOPPED
+                      ? "stopped the service (it saved its settings) and "
+                      : "asked the service to stop (it did not within 30 seconds; it goes once it has stopped) and ";
+    }
+    if (!::DeleteService(service.get())) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SERVICE_MARKED_FOR_DELETE)
+            return failed(std::string("the service ") + kServiceName + " is already being removed");
+        return failed_call("removing the service", error);
+    }
+    return {0, stopped + "removed the service " + kServiceName + "; its folder and settings are kept\n"};
+}
+
+namespace {
+
+// A service has no console: what the bridge writes to standard error is kept
+// here, so that the reason it failed to start (or to save) reaches the event log.
+class KeptStandardError {
+public:
+    void start() {
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        if (!::CreatePipe(&read, &write, nullptr, 0)) return;
+        const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_BINARY);
+        if (descriptor < 0 || ::_dup2(descriptor, 2) != 0) {
+            ::CloseHandle(read);
+            if (descriptor < 0) ::CloseHandle(write);
+            else ::_close(descriptor);
+            return;
+        }
+        ::_close(descriptor);
+        ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(2)));
+        // Reads until the process ends.
+        std::thread([this, read] { keep(read); }).detach();
+        started_ = true;
+    }
+
+    // The last thing written, up to now: from the last "hubweaver: " on.
+    std::string last_message() {
+        if (!started_) return {};
+        // The mark shows when all written before it has been read.
+        static constexpr char kMark[] = "\n\x1bhubweaver-mark\x1b\n";
+        std::fputs(kMark, stderr);
+        std::fflush(stderr);
+        std::unique_lock guard(lock_);
+        arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return kept_.find(kMark) != std::string::npos; });
+        std::string text = kept_.substr(0, kept_.find(kMark));
+        const std::size_t from = text.rfind("hubweaver: ");
+        if (from != std::string::npos) text.erase(0, from);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = 4096;
+
+    void keep(HANDLE read) {
+        char buffer[1024];
+        DWORD count = 0;
+        while (::ReadFile(read, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+            std::lock_guard guard(lock_);
+            kept_.append(buffer, count);
+            if (kept_.size() > 2 * kKeptBytes) kept_.erase(0, kept_.size() - kKeptBytes);
+            arrived_.notify_all();
+        }
+    }
+
+    bool started_ = false;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::string kept_;
+};
+
+// The service as the manager sees it: its state, reported on each change.
+struct RunningService {
+    const ServiceBridge* bridge = nullptr;
+    SERVICE_STATUS_HANDLE handle = nullptr;
+    std::mutex lock;
+    SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0, kPendingWaitHintMs};
+    int exit_status = 0;
+    KeptStandardError errors;
+
+    void report(DWORD state, int bridge_status = 0) {
+        std::lock_guard guard(lock);
+        status.dwCurrentState = state;
+        const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+        status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+        status.dwCheckPoint = pending ? status.dwCheckPoint + 1 : 0;
+        status.dwWaitHint = pending ? kPendingWaitHintMs : 0;
+        status.dwWin32ExitCode = bridge_status == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+        status.dwServiceSpecificExitCode = static_cast<DWORD>(bridge_status);
+        ::SetServiceStatus(handle, &status);
+    }
+};
+
+RunningService& the_service() {
+    static RunningService service;
+    return service;
+}
+
+}  // namespace
+
+// Both stop the bridge as a stop request does: it saves the settings and ends.
+unsigned long answer_service_control(unsigned long control) {
+    switch (control) {
+        case SERVICE_CONTROL_STOP:
+        case SERVICE_CONTROL_SHUTDOWN:
+            the_service().report(SERVICE_STOP_PENDING);
+            request_stop();
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        default:
+            return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+namespace {
+
+DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) { return answer_service_control(control); }
+
+// A failure a person must act on (the folder, its lock, the settings) goes to
+// the Application event log under the service's name.
+void report_failure(int exit_status, const std::string& message) {
+    const HANDLE source = ::RegisterEventSourceW(nullptr, kServiceNameWide);
+    if (source == nullptr) return;
+    const std::wstring text = L"The Hubweaver service stopped with exit status " +
+                              std::to_wstring(exit_status) + L": " + to_utf16(message);
+    const wchar_t* strings[] = {text.c_str()};
+    ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+    ::DeregisterEventSource(source);
+}
+
+void WINAPI service_main(DWORD, wchar_t**) {
+    RunningService& service = the_service();
+    service.handle = ::RegisterServiceCtrlHandlerExW(kServiceNameWide, on_control, nullptr);
+    if (service.handle == nullptr) {
+        service.exit_status = 1;
+        return;
+    }
+    service.report(SERVICE_START_PENDING);
+    service.errors.start();
+    // Commands from an administrator's prompt reach the bridge of the service's account.
+    local_socket::admit_administrators();
+    service.exit_status = (*service.bridge)([&] { service.report(SERVICE_RUNNING); });
+    if (service.exit_status != 0) report_failure(service.exit_status, service.errors.last_message());
+    service.report(SERVICE_STOPPED, service.exit_status);
+}
+
+}  // namespace
+
+int run_as_service(const ServiceBridge& run_bridge) {
+    the_service().bridge = &run_bridge;
+    wchar_t name[std::size(kServiceNameWide)];
+    std::copy(std::begin(kServiceNameWide), std::end(kServiceNameWide), name);
+    const SERVICE_TABLE_ENTRYW table[] = {{name, service_main}, {nullptr, nullptr}};
+    if (!::StartServiceCtrlDispatcherW(table)) {
+        const DWORD error = ::GetLastError();
+        std::fprintf(stderr, "hubweaver: %s\n",
+                     error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
+                         ? "--as-service is for the service manager; run the bridge with --headless"
+                         : ("cannot reach the service manager: " + system_error_text(error)).c_str());
+        return 2;
+    }
+    return the_service().exit_status;
+}
+
+}  // namespace hw::platform

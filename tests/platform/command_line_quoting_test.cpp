@@ -1,0 +1,41 @@
+#include "platform/command_line_quoting.h"
+
+#include <gtest/gtest.h>
+
+namespace hw {
+namespace {
+
+// By the rules the program reading the line follows: backslashes are plain
+// unless they come before a quote, where each pair stands for one backslash.
+TEST(CommandLineQuoting, ArgumentsReadBackAsWritten) {
+    const struct {
+        std::string word;
+        std::string quoted;
+    } cases[] = {
+        {"--headless", "--headless"},
+        {"C:\\ProgramData\\Hubweaver", "C:\\ProgramData\\Hubweaver"},
+        {"", "\"\""},
+        {"C:\\Program Files\\Hub weaver", "\"C:\\Program Files\\Hub weaver\""},
+        // A closing quote after a trailing backslash would be read as a quote.
+        {"C:\\My Folder\\", "\"C:\\My Folder\\\\\""},
+        {"C:\\My Folder\\\\", "\"C:\\My Folder\\\\\\\\\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"tab\there", "\"tab\there\""},
+        {"line\nend", "\"line\nend\""},
+        // Backslashes inside the word stay as they are.
+        {"\\\\server\\share dir\\x", "\"\\\\server\\share dir\\x\""},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::quote_argument(c.word), c.quoted) << c.word;
+}
+
+TEST(CommandLineQuoting, TheProgramPathIsAlwaysQuoted) {
+    EXPECT_EQ(platform::windows_command_line("C:\\Program Files\\Hubweaver\\hubweaver.exe",
+                                             {"--headless", "--dir", "C:\\Data Folder\\"}),
+              "\"C:\\Program Files\\Hubweaver\\hubweaver.exe\" --headless --dir \"C:\\Data Folder\\\\\"");
+    EXPECT_EQ(platform::windows_command_line("C:\\h.exe", {}), "\"C:\\h.exe\"");
+}
+
+}  // namespace
+}  // namespace hw

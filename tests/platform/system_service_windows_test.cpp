@@ -1,0 +1,188 @@
+// The Windows service's pieces that need no service manager: the command line
+// it registers, its default folder and the permissions its folder gets.
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <sddl.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/command_line_quoting.h"
+#include "platform/stop_signal.h"
+#include "platform/system_service.h"
+#include "platform/system_service_windows.h"
+#include "platform/utf16_windows.h"
+#include "support/temp_folder.h"
+
+namespace hw {
+namespace {
+
+using platform::to_utf16;
+using platform::to_utf8;
+
+// The words a program started with `line` reads, its own path first.
+std::vector<std::string> words_of(const std::string& line) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(to_utf16(line).c_str(), &count);
+    std::vector<std::string> words;
+    for (int k = 0; k < count && wide != nullptr; ++k) words.push_back(to_utf8(wide[k]));
+    ::LocalFree(wide);
+    return words;
+}
+
+TEST(ServiceCommandLine, TheServiceReadsBackItsFolder) {
+    const std::string program = "C:\\Program Files\\Hub weaver\\hubweaver.exe";
+    for (const std::string folder : {"C:\\ProgramData\\Hubweaver", "C:\\Bridge Folder", "C:\\Bridge Folder\\",
+                                     "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "",
+                                     "C:\\Gr\xC3\xBC\xC3\x9F" "e\\\xE2\x82\xAC"}) {
+        const std::vector<std::string> words =
+            words_of(platform::windows_command_line(program, {"--headless", "--as-service", "--dir", folder}));
+        EXPECT_EQ(words, (std::vector<std::string>{program, "--headless", "--as-service", "--dir", folder}))
+            << folder;
+    }
+}
+
+TEST(ServiceFolder, TheDefaultIsHubweaverInTheProgramDataFolder) {
+    wchar_t data[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"ProgramData", data, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    EXPECT_EQ(platform::default_service_folder(), to_utf8(data) + "\\Hubweaver");
+}
+
+// The owner and the list of a file or folder, as the system writes them.
+std::string security_of(const std::filesystem::path& path) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (::GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &security) != ERROR_SUCCESS)
+        return "unreadable";
+    LPWSTR text = nullptr;
+    ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        security, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr);
+    const std::string written = text == nullptr ? "unwritable" : to_utf8(text);
+    ::LocalFree(text);
+    ::LocalFree(security);
+    return written;
+}
+
+// Owned by the administrators; the service's account (LS), the administrators
+// and the system only, nothing inherited, and the same for what is made inside.
+constexpr char kServiceFolderSecurity[] = "O:BAD:P(A;OICI;FA;;;LS)(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
+void set_security(const std::filesystem::path& path, const wchar_t* description) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(description, SDDL_REVISION_1, &security,
+                                                                      nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    ::GetSecurityDescriptorDacl(security, &present, &list, &defaulted);
+    std::wstring name = path.wstring();
+    EXPECT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, list, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ::LocalFree(security);
+}
+
+// Wine keeps no permissions of files (it derives them from the file's mode):
+// there the permissions cannot be read back, only Windows shows them.
+bool files_keep_permissions(const test::TempFolder& temp) {
+    const std::filesystem::path probe = temp.file("probe");
+    std::ofstream(probe) << "x";
+    set_security(probe, L"D:P(A;;FA;;;SY)");
+    return security_of(probe).find("D:P(A;;FA;;;SY)") != std::string::npos;
+}
+
+TEST(ServiceFolder, AMissingFolderIsMadeForTheServiceOnly) {
+    test::TempFolder temp;
+    const std::filesystem::path folder = temp.path() / "Service Folder";
+    EXPECT_EQ(platform::secure_service_folder(folder.string()), "");
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    EXPECT_EQ(security_of(folder), kServiceFolderSecurity);
+}
+
+// A folder someone made earlier loses the permissions it had, and so does
+// everything in it: its files may be owned by their maker, who could read the passwords.
+TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
+    test::TempFolder temp;
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    const std::filesystem::path folder = temp.path() / "Existing";
+    std::filesystem::create_directories(folder / "logs");
+    for (const auto& file : {folder / "Hubweaver.dat", folder / "logs" / "day.log"}) std::ofstream(file) << "x";
+    for (const auto& path : {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"}) {
+        set_security(path, L"D:(A;OICI;FA;;;WD)");
+        ASSERT_NE(security_of(path).find(";;;WD)"), std::string::npos) << security_of(path);
+    }
+    EXPECT_EQ(platform::secure_service_folder(folder.string()), "");
+    for (const auto& path : {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"})
+        EXPECT_EQ(security_of(path), kServiceFolderSecurity) << path;
+    // Taken over twice, as by a second install: the same.
+    EXPECT_EQ(platform::secure_service_folder(folder.string()), "");
+    EXPECT_EQ(security_of(folder), kServiceFolderSecurity);
+}
+
+// A link, as the folder or anywhere in it, could send the new permissions to
+// files elsewhere: it is refused.
+TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
+    test::TempFolder temp;
+    std::ofstream(temp.file("plain")) << "x";
+    std::filesystem::create_directories(temp.path() / "elsewhere");
+    std::filesystem::create_directories(temp.path() / "holds a link");
+    // Only a privileged user or developer mode makes links; Wine 8 says it made one and makes none.
+    bool links = true;
+    for (const auto& link : {temp.path() / "link", temp.path() / "holds a link" / "inner"}) {
+        links = links &&
+                ::CreateSymbolicLinkW(link.wstring().c_str(), (temp.path() / "elsewhere").wstring().c_str(),
+                                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                ::GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    struct Case {
+        std::string path;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {temp.file("plain"), "is a file, not a folder"},
+        {temp.file("missing/Service"), "cannot make the folder"},
+    };
+    if (links) {
+        cases.push_back({temp.file("link"), "is a link"});
+        cases.push_back({temp.file("holds a link"), "is a link"});
+    }
+    for (const auto& c : cases) {
+        const std::string problem = platform::secure_service_folder(c.path);
+        EXPECT_NE(problem.find(c.said), std::string::npos) << c.path << ": " << problem;
+    }
+}
+
+// The machine's shutdown ends the bridge as a stop request does, which saves
+// the settings (the service manager's stop, the same way, is run under Wine's
+// service manager by the tests of the real program; Wine sends no shutdown).
+// Other controls change nothing. The stop, once asked, stays asked: one case.
+TEST(ServiceControl, ShutdownAsksTheBridgeToStopAndOtherControlsDoNot) {
+    platform::block_stop_signals();
+    const struct {
+        DWORD control;
+        DWORD answer;
+    } ignored[] = {
+        {SERVICE_CONTROL_INTERROGATE, NO_ERROR},
+        {SERVICE_CONTROL_PAUSE, ERROR_CALL_NOT_IMPLEMENTED},
+        {SERVICE_CONTROL_PARAMCHANGE, ERROR_CALL_NOT_IMPLEMENTED},
+        {SERVICE_CONTROL_PRESHUTDOWN, ERROR_CALL_NOT_IMPLEMENTED},
+    };
+    for (const auto& c : ignored) EXPECT_EQ(platform::answer_service_control(c.control), c.answer) << c.control;
+    EXPECT_FALSE(platform::wait_for_stop_signal(0));
+    EXPECT_EQ(platform::answer_service_control(SERVICE_CONTROL_SHUTDOWN), static_cast<DWORD>(NO_ERROR));
+    EXPECT_TRUE(platform::wait_for_stop_signal(0));
+}
+
+}  // namespace
+}  // namespace hw
