@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/command_line_quoting.h"
+#include "platform/folder_lock.h"
 #include "platform/local_socket.h"
 #include "platform/stop_signal.h"
 #include "platform/system_service.h"
@@ -116,12 +117,36 @@ std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
 }
 
 // Makes the folder when it is missing, then gives it the service's permissions.
+// Whether a folder holds nothing, or what a bridge leaves (its lock is there
+// once a bridge or a command has worked in it).
+bool empty_or_a_bridges(const std::wstring& folder) {
+    if (::GetFileAttributesW((folder + L"\\" + to_utf16(kFolderLockName)).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool empty = true;
+    do {
+        const std::wstring entry = found.cFileName;
+        empty = entry == L"." || entry == L"..";
+    } while (empty && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return empty;
+}
+
 std::string prepare_folder(const std::wstring& folder) {
-    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(::GetLastError());
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "'" + to_utf8(folder) + "' is a file, not a folder";
+    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return "'" + to_utf8(folder) + "' is a file, not a folder";
+        // Everything in it changes hands: only a folder of the bridge's own is taken over.
+        if (!empty_or_a_bridges(folder))
+            return "the folder '" + to_utf8(folder) +
+                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has used";
+    }
     PSECURITY_DESCRIPTOR security = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
                                                                 nullptr))
@@ -131,17 +156,28 @@ std::string prepare_folder(const std::wstring& folder) {
     return problem;
 }
 
+std::wstring known_folder(const KNOWNFOLDERID& which) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (::SHGetKnownFolderPath(which, 0, nullptr, &path) == S_OK) folder = path;
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
 }  // namespace
 
+bool in_own_user_folders(const std::string& path) {
+    const std::wstring profile = known_folder(FOLDERID_Profile);
+    const std::wstring wide = to_utf16(path);
+    if (profile.empty() || wide.size() <= profile.size() || (wide[profile.size()] != L'\\' && wide[profile.size()] != L'/'))
+        return false;
+    return ::CompareStringOrdinal(wide.c_str(), static_cast<int>(profile.size()), profile.c_str(),
+                                  static_cast<int>(profile.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string default_service_folder() {
-    PWSTR data = nullptr;
-    if (::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &data) != S_OK) {
-        ::CoTaskMemFree(data);
-        return {};
-    }
-    const std::string folder = to_utf8(data) + "\\" + kServiceName;
-    ::CoTaskMemFree(data);
-    return folder;
+    const std::wstring data = known_folder(FOLDERID_ProgramData);
+    return data.empty() ? std::string() : to_utf8(data) + "\\" + kServiceName;
 }
 
 std::string secure_service_folder(const std::string& folder) { return prepare_folder(to_utf16(folder)); }
@@ -158,6 +194,11 @@ ServiceCommandResult install_service(const std::string& named_folder) {
             return failed("the service's command line cannot hold '" + to_utf8(*path) +
                           "': the service manager would read its '%' as the start of a variable");
     }
+    if (in_own_user_folders(to_utf8(program)))
+        return failed(std::string("the service's account (") + kServiceAccountText +
+                      ") cannot read a program in a user's own folders, where " + to_utf8(program) +
+                      " is: copy hubweaver.exe to a folder such as C:\\Program Files\\Hubweaver and run "
+                      "'hubweaver service install' from there");
     const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return failed_call("installing the service", ::GetLastError());
     if (const ServiceHandle existing(::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_QUERY_STATUS)); existing)
@@ -222,65 +263,59 @@ ServiceCommandResult remove_service() {
     return {0, stopped + "removed the service " + kServiceName + "; its folder and settings are kept\n"};
 }
 
+void KeptStandardError::start() {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, nullptr, 0)) return;
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0 || ::_dup2(descriptor, 2) != 0) {
+        ::CloseHandle(read);
+        if (descriptor < 0)
+            ::CloseHandle(write);
+        else
+            ::_close(descriptor);
+        return;
+    }
+    ::_close(descriptor);
+    ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(2)));
+    // A service starts without standard handles, so the C runtime gave its
+    // error stream no descriptor (-2), and its freopen refuses such a stream
+    // under Wine: the stream is pointed at the descriptor itself.
+    stderr->_file = 2;
+    std::clearerr(stderr);
+    // Reads until the process ends.
+    std::thread([this, read] { keep(read); }).detach();
+    started_ = true;
+}
+
+std::string KeptStandardError::last_message() {
+    if (!started_) return {};
+    // The mark shows when all written before it has been read.
+    static constexpr char kMark[] = "\n\x1bhubweaver-mark\x1b\n";
+    std::fputs(kMark, stderr);
+    std::fflush(stderr);
+    std::unique_lock guard(lock_);
+    arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return kept_.find(kMark) != std::string::npos; });
+    std::string text = kept_.substr(0, kept_.find(kMark));
+    kept_.clear();
+    const std::size_t from = text.rfind("hubweaver: ");
+    if (from != std::string::npos) text.erase(0, from);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+void KeptStandardError::keep(HANDLE read) {
+    char buffer[1024];
+    DWORD count = 0;
+    while (::ReadFile(read, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        std::lock_guard guard(lock_);
+        kept_.append(buffer, count);
+        if (kept_.size() > 2 * kKeptBytes) kept_.erase(0, kept_.size() - kKeptBytes);
+        arrived_.notify_all();
+    }
+}
+
 namespace {
-
-// A service has no console: what the bridge writes to standard error is kept
-// here, so that the reason it failed to start (or to save) reaches the event log.
-class KeptStandardError {
-public:
-    void start() {
-        HANDLE read = nullptr;
-        HANDLE write = nullptr;
-        if (!::CreatePipe(&read, &write, nullptr, 0)) return;
-        const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_BINARY);
-        if (descriptor < 0 || ::_dup2(descriptor, 2) != 0) {
-            ::CloseHandle(read);
-            if (descriptor < 0) ::CloseHandle(write);
-            else ::_close(descriptor);
-            return;
-        }
-        ::_close(descriptor);
-        ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(2)));
-        // Reads until the process ends.
-        std::thread([this, read] { keep(read); }).detach();
-        started_ = true;
-    }
-
-    // The last thing written, up to now: from the last "hubweaver: " on.
-    std::string last_message() {
-        if (!started_) return {};
-        // The mark shows when all written before it has been read.
-        static constexpr char kMark[] = "\n\x1bhubweaver-mark\x1b\n";
-        std::fputs(kMark, stderr);
-        std::fflush(stderr);
-        std::unique_lock guard(lock_);
-        arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return kept_.find(kMark) != std::string::npos; });
-        std::string text = kept_.substr(0, kept_.find(kMark));
-        const std::size_t from = text.rfind("hubweaver: ");
-        if (from != std::string::npos) text.erase(0, from);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-
-private:
-    static constexpr std::size_t kKeptBytes = 4096;
-
-    void keep(HANDLE read) {
-        char buffer[1024];
-        DWORD count = 0;
-        while (::ReadFile(read, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-            std::lock_guard guard(lock_);
-            kept_.append(buffer, count);
-            if (kept_.size() > 2 * kKeptBytes) kept_.erase(0, kept_.size() - kKeptBytes);
-            arrived_.notify_all();
-        }
-    }
-
-    bool started_ = false;
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::string kept_;
-};
 
 // The service as the manager sees it: its state, reported on each change.
 struct RunningService {

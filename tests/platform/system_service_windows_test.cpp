@@ -5,6 +5,7 @@
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <io.h>
 #include <sddl.h>
 #include <shellapi.h>
 
@@ -54,6 +55,30 @@ TEST(ServiceFolder, TheDefaultIsHubweaverInTheProgramDataFolder) {
     ASSERT_GT(length, 0u);
     ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
     EXPECT_EQ(platform::default_service_folder(), to_utf8(data) + "\\Hubweaver");
+}
+
+// A per-user install puts the program in the user's profile, which the
+// service's account cannot read: such a program is refused, others are not.
+TEST(ServiceFolder, AProgramInTheUsersOwnFoldersIsToldApart) {
+    wchar_t profile_text[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", profile_text, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string profile = to_utf8(profile_text);
+    std::string upper = profile;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {profile + "\\AppData\\Local\\Programs\\Hubweaver\\hubweaver.exe", true},
+        {upper + "\\Downloads\\hubweaver.exe", true},
+        {profile + "/Desktop/hubweaver.exe", true},
+        {profile + "X\\hubweaver.exe", false},
+        {profile, false},
+        {"C:\\Program Files\\Hubweaver\\hubweaver.exe", false},
+        {"Z:\\srv\\hubweaver.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::in_own_user_folders(c.path), c.inside) << c.path;
 }
 
 // The owner and the list of a file or folder, as the system writes them.
@@ -117,7 +142,8 @@ TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
     if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
     const std::filesystem::path folder = temp.path() / "Existing";
     std::filesystem::create_directories(folder / "logs");
-    for (const auto& file : {folder / "Hubweaver.dat", folder / "logs" / "day.log"}) std::ofstream(file) << "x";
+    for (const auto& file : {folder / "Hubweaver.lock", folder / "Hubweaver.dat", folder / "logs" / "day.log"})
+        std::ofstream(file) << "x";
     for (const auto& path : {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"}) {
         set_security(path, L"D:(A;OICI;FA;;;WD)");
         ASSERT_NE(security_of(path).find(";;;WD)"), std::string::npos) << security_of(path);
@@ -130,6 +156,37 @@ TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
     EXPECT_EQ(security_of(folder), kServiceFolderSecurity);
 }
 
+// Everything in a folder taken over changes hands: a folder holding what no
+// bridge wrote (a drive's root, a system folder, a user's files) is refused
+// and left as it was; an empty one, or one a bridge has used, is taken over.
+TEST(ServiceFolder, OnlyAnEmptyFolderOrABridgesIsTakenOver) {
+    test::TempFolder temp;
+    const struct {
+        std::vector<std::string> files;
+        bool taken;
+    } cases[] = {
+        {{}, true},
+        {{"Hubweaver.lock", "Hubweaver.dat", "hubweaver.log", "2026-01-02/hub.log"}, true},
+        {{"notes.txt"}, false},
+        {{"Hubweaver.dat"}, false},
+        {{"Windows/System32/x.dll"}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / std::to_string(++number);
+        std::filesystem::create_directories(folder);
+        for (const std::string& file : c.files) {
+            std::filesystem::create_directories((folder / file).parent_path());
+            std::ofstream(folder / file) << "x";
+        }
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_EQ(problem.empty(), c.taken) << folder << ": " << problem;
+        if (!c.taken) {
+            EXPECT_NE(problem.find("holds files that are not a bridge's"), std::string::npos) << problem;
+        }
+    }
+}
+
 // A link, as the folder or anywhere in it, could send the new permissions to
 // files elsewhere: it is refused.
 TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
@@ -137,6 +194,7 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     std::ofstream(temp.file("plain")) << "x";
     std::filesystem::create_directories(temp.path() / "elsewhere");
     std::filesystem::create_directories(temp.path() / "holds a link");
+    std::ofstream(temp.path() / "holds a link" / "Hubweaver.lock");
     // Only a privileged user or developer mode makes links; Wine 8 says it made one and makes none.
     bool links = true;
     for (const auto& link : {temp.path() / "link", temp.path() / "holds a link" / "inner"}) {
@@ -182,6 +240,24 @@ TEST(ServiceControl, ShutdownAsksTheBridgeToStopAndOtherControlsDoNot) {
     EXPECT_FALSE(platform::wait_for_stop_signal(0));
     EXPECT_EQ(platform::answer_service_control(SERVICE_CONTROL_SHUTDOWN), static_cast<DWORD>(NO_ERROR));
     EXPECT_TRUE(platform::wait_for_stop_signal(0));
+}
+
+// A service starts without standard handles, and the C runtime leaves its
+// error stream without a descriptor. What the bridge writes to standard error,
+// through the stream or the descriptor (its output queue), is kept however
+// much comes, and the last message is what the event log is given.
+TEST(ServiceErrors, TheLastMessageIsKeptWithoutStandardHandles) {
+    stderr->_file = -2;
+    platform::KeptStandardError kept;
+    kept.start();
+    std::fprintf(stderr, "hubweaver: an earlier problem\n");
+    const std::string events = std::string(3000, 'e') + "\r\n";
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(::_write(2, events.data(), static_cast<unsigned>(events.size())), 3002);
+    std::fprintf(stderr, "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'\n");
+    EXPECT_EQ(kept.last_message(), "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'");
+    EXPECT_EQ(kept.last_message(), "");
+    std::fputs("hubweaver: cannot save the settings: disk full\r\n", stderr);
+    EXPECT_EQ(kept.last_message(), "hubweaver: cannot save the settings: disk full");
 }
 
 }  // namespace

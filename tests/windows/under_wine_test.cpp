@@ -344,12 +344,12 @@ TEST(UnderWine, RunsAsAServiceThatCommandsReachAndWhoseStopSaves) {
     test::ScriptedHub hub_b(test::login_script("B"));
     test::TempFolder temp;
     const std::filesystem::path folder = temp.path() / "Service Folder";
-    std::filesystem::create_directory(folder);
-    write_settings(folder, {{hub_a.address(), "HubA"}});
     const ServiceOnFolder service(folder, temp.file("output.txt"));
 
     ASSERT_EQ(service.program({"service", "install", "--dir", service.folder()}), 0) << service.said();
     EXPECT_NE(service.said().find("installed the service Hubweaver"), std::string::npos) << service.said();
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    write_settings(folder, {{hub_a.address(), "HubA"}});
     EXPECT_EQ(service.program({"service", "install", "--dir", service.folder()}), 1);
     EXPECT_NE(service.said().find("the service Hubweaver is already installed"), std::string::npos)
         << service.said();
