@@ -105,6 +105,7 @@ int run(const hw::CommandLine& line, int argc, char** argv, const std::function<
 
 int main(int argc, char** argv) {
     const hw::CommandLine line = hw::parse_command_line(hw::platform::start_program(argc, argv));
+    if (line.action != hw::CommandLine::Action::RunWindow) hw::platform::use_parent_console_when_detached();
     switch (line.action) {
         case hw::CommandLine::Action::ShowHelp:
             std::fputs(line.text.c_str(), stdout);

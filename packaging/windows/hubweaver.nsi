@@ -3,7 +3,8 @@
 ; local programs folder, so the settings file and the day logs can stay beside
 ; hubweaver.exe as in the zip. The uninstaller removes the program, its Start
 ; Menu shortcut and its entry in the list of installed programs, and keeps the
-; settings and the day logs.
+; settings and the day logs. The shortcut starts hubweaver.exe, which opens the
+; window with no console; hubweaver.com beside it serves commands typed in a console.
 ;
 ; makensis -DVERSION=... -DSTAGING=folder -DOUTFILE=setup.exe hubweaver.nsi
 
@@ -28,6 +29,7 @@ Section "Hubweaver"
   SetShellVarContext current
   SetOutPath "$INSTDIR"
   File "${STAGING}\hubweaver.exe"
+  File "${STAGING}\hubweaver.com"
   File "${STAGING}\README.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Hubweaver"
@@ -44,6 +46,7 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext current
   Delete "$INSTDIR\hubweaver.exe"
+  Delete "$INSTDIR\hubweaver.com"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\Hubweaver\Hubweaver.lnk"

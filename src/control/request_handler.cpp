@@ -18,6 +18,7 @@
 #include "hubs/hub_address.h"
 #include "hubs/hub_workers.h"
 #include "hubs/status_line.h"
+#include "platform/paths.h"
 
 namespace hw {
 namespace {
@@ -524,10 +525,15 @@ Reply RequestHandler::status(const Request& r) {
         ++count;
     });
     const std::uint32_t logged_in = state_.logged_in_count.load();
-    if (r.json) return Reply{0, json{{"logged_in", logged_in}, {"hubs", hubs}}.dump(2) + "\n", {}};
+    if (r.json)
+        return Reply{0,
+                     json{{"logged_in", logged_in}, {"settings_folder", platform::current_folder()}, {"hubs", hubs}}
+                             .dump(2) +
+                         "\n",
+                     {}};
     return Reply{0,
                  "logged in to " + std::to_string(logged_in) + " of " + std::to_string(count) + " hubs\n" +
-                     (count > 0 ? columns(rows) : std::string()),
+                     settings_folder_text() + "\n" + (count > 0 ? columns(rows) : std::string()),
                  {}};
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/defaults.h"
+#include "platform/paths.h"
 #include "platform/saved_file.h"
 
 namespace hw {
@@ -207,5 +208,7 @@ bool save_settings(const GlobalState& state, const std::string& path, std::strin
     if (problem != nullptr) *problem = why;
     return why.empty();
 }
+
+std::string settings_folder_text() { return "settings folder: " + platform::current_folder(); }
 
 }  // namespace hw

@@ -6,9 +6,11 @@ namespace hw::platform {
 // The folder that holds the running executable ("" when it cannot be found).
 std::string executable_folder();
 
-// The settings folder when none is named: the service's folder for an installed
-// executable (one in the folder the build installs programs to), else the
-// folder beside the executable, as for a build run from its build tree.
+// The settings folder when none is named. Linux: the service's folder for an
+// installed executable (one in the folder the build installs programs to), else
+// the folder beside the executable, as for a build run from its build tree.
+// Windows: the executable's folder (a portable program), or the user's own
+// settings folder when the executable's folder cannot be written.
 std::string default_settings_folder(const std::string& program_folder);
 // The same for the help text.
 std::string default_settings_folder_description();
@@ -19,6 +21,8 @@ extern const char kServiceSettingsFolder[];
 
 // Makes `folder` the current directory; the system's reason when that fails, else empty.
 std::string change_directory(const std::string& folder);
+// The current directory as the system writes folders ("" when it cannot be read).
+std::string current_folder();
 
 // Root working on the current folder while another user owns it does all its
 // file work as that user, so nothing that user planted there (a link, a file

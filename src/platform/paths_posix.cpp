@@ -37,6 +37,11 @@ std::string change_directory(const std::string& folder) {
     return ::chdir(folder.c_str()) == 0 ? std::string() : std::strerror(errno);
 }
 
+std::string current_folder() {
+    std::array<char, 8192> name{};
+    return ::getcwd(name.data(), name.size()) != nullptr ? std::string(name.data()) : std::string();
+}
+
 std::string work_as_folder_owner() {
     struct stat folder {};
     if (::geteuid() != 0 || ::stat(".", &folder) != 0 || folder.st_uid == 0) return {};
@@ -53,8 +58,8 @@ std::string work_as_folder_owner() {
 }
 
 std::string folder_open_to_others() {
-    std::array<char, 8192> name{};
-    const std::string shown_name = ::getcwd(name.data(), name.size()) != nullptr ? name.data() : ".";
+    const std::string current = current_folder();
+    const std::string shown_name = current.empty() ? std::string(".") : current;
     struct stat folder {};
     if (::stat(".", &folder) != 0)
         return "cannot examine the folder '" + shown_name + "': " + std::strerror(errno);

@@ -1,8 +1,13 @@
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
+#include <array>
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/paths_windows.h"
+#include "platform/random_bytes.h"
 #include "platform/utf16_windows.h"
 
 namespace hw::platform {
@@ -22,13 +27,54 @@ std::string executable_folder() {
     return folder;
 }
 
-// The program is portable: its settings and day logs live beside it.
-std::string default_settings_folder(const std::string& program_folder) { return program_folder; }
+bool folder_writable(const std::string& folder) {
+    std::array<unsigned char, 8> random{};
+    fill_random(random);
+    std::wstring name = to_utf16(folder) + L"\\.hubweaver-write-check-";
+    for (const unsigned char byte : random) {
+        name += L"0123456789abcdef"[byte >> 4];
+        name += L"0123456789abcdef"[byte & 0xF];
+    }
+    // CREATE_NEW makes the file or fails: a link already at that name is never followed.
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);  // deletes it
+    return true;
+}
 
-std::string default_settings_folder_description() { return "the executable's folder"; }
+std::string user_settings_folder() {
+    PWSTR local = nullptr;
+    const bool found = SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local));
+    const std::wstring folder = found ? std::wstring(local) + L"\\Hubweaver" : std::wstring();
+    ::CoTaskMemFree(local);
+    if (folder.empty()) return {};
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    return to_utf8(folder);
+}
+
+// The program is portable: its settings and day logs live beside it, unless it
+// was put where its user cannot write (under Program Files, on a read-only share).
+std::string default_settings_folder(const std::string& program_folder) {
+    if (folder_writable(program_folder)) return program_folder;
+    const std::string own = user_settings_folder();
+    return own.empty() ? program_folder : own;
+}
+
+std::string default_settings_folder_description() {
+    return "the executable's folder, or %LOCALAPPDATA%\\Hubweaver when that folder cannot be written";
+}
 
 std::string change_directory(const std::string& folder) {
     return ::SetCurrentDirectoryW(to_utf16(folder).c_str()) ? std::string() : system_error_text(::GetLastError());
+}
+
+std::string current_folder() {
+    std::wstring folder(32768, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size()) return {};
+    folder.resize(length);
+    return to_utf8(folder);
 }
 
 // Windows has no root that works for other users in their folders.

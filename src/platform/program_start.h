@@ -11,4 +11,10 @@ namespace hw::platform {
 // from the wide command line, so no character is lost to the ANSI code page.
 std::vector<std::string> start_program(int argc, char** argv);
 
+// For a program without a window to show: where it has no standard output or
+// error (on Windows, hubweaver.exe is a window-subsystem program, which gets
+// none when named in a console), they are joined to the console of the process
+// that started it, so what a command prints is not lost. Elsewhere nothing changes.
+void use_parent_console_when_detached();
+
 }  // namespace hw::platform

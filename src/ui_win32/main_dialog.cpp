@@ -2,8 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
-#include <cwchar>
+#include <string_view>
 #include <memory>
 #include <span>
 
@@ -23,10 +24,23 @@ namespace {
 
 constexpr UINT kTimerPeriodMs = 1000;
 constexpr int kPageSelectorWidth = 90;
+// How much of the title the tray's tip shows.
 constexpr std::size_t kTipLength = 63;
 constexpr wchar_t kAboutCaption[] = L"DirectConnect Hubweaver 1.02";
 constexpr wchar_t kAboutText[] = L"Hubweaver joins the main chats of several Direct Connect hubs.";
 constexpr wchar_t kSaveCaption[] = L"Save settings";
+
+// The tray's tip: the start of the title, and on a line of its own where the
+// settings file and the day logs are; the title gives way to the folder.
+void set_tray_tip(NOTIFYICONDATAW& tray, std::wstring_view title) {
+    const std::wstring folder = platform::to_utf16(settings_folder_text());
+    const std::size_t room = std::size(tray.szTip) - 1;
+    const std::size_t title_room = folder.size() + 1 < room ? room - folder.size() - 1 : 0;
+    const std::wstring tip = std::wstring(title.substr(0, std::min(kTipLength, title_room))) + L"\n" + folder;
+    const std::size_t length = std::min(tip.size(), room);
+    tip.copy(tray.szTip, length);
+    tray.szTip[length] = L'\0';
+}
 
 // The controls of each page, in the order they are shown and hidden.
 constexpr int kHubsControls[] = {201, 20,  10,  100, 11,  101, 12,  102, 400, 401, 402, 403, 404, 405,
@@ -240,8 +254,7 @@ void MainDialog::refresh_title() {
     ::SetWindowTextW(window, title.c_str());
     if (!in_tray_) return;
     tray_.uFlags = NIF_TIP;
-    std::wcsncpy(tray_.szTip, title.substr(0, kTipLength).c_str(), kTipLength);
-    tray_.szTip[kTipLength] = L'\0';
+    set_tray_tip(tray_, title);
     ::Shell_NotifyIconW(NIM_MODIFY, &tray_);
 }
 
@@ -261,7 +274,9 @@ void MainDialog::hide_to_tray() {
     tray_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     tray_.uCallbackMessage = message::kTray;
     tray_.hIcon = icon_;
-    ::GetWindowTextW(window, tray_.szTip, static_cast<int>(kTipLength) + 1);
+    wchar_t title[kTipLength + 1] = {};
+    ::GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    set_tray_tip(tray_, title);
     if (!::Shell_NotifyIconW(NIM_ADD, &tray_)) {
         ::ShowWindow(window, SW_MINIMIZE);
         return;

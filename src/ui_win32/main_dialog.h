@@ -68,6 +68,8 @@ public:
     ChatPage& chat_page() { return chat_; }
     OptionsPage& options_page() { return options_; }
     bool in_tray() const { return in_tray_; }
+    // The tray icon's tip (set also where the system has no tray to show it).
+    std::wstring tray_tip() const { return tray_.szTip; }
 
     // The title with the number of hubs the bot is logged in to now (and the tray's tip).
     void refresh_title();

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "core/records.h"
+#include "core/settings_file.h"
+#include "platform/paths.h"
+#include "support/temp_folder.h"
 
 namespace hw {
 namespace {
@@ -159,6 +162,23 @@ TEST(CommandLine, ImportFileIsNamedFromWhereTheCommandStarted) {
     ASSERT_EQ(line.action, CommandLine::Action::RunCommand);
     EXPECT_EQ(line.request.kind, RequestKind::Import);
     EXPECT_EQ(std::filesystem::path(line.import_path), std::filesystem::current_path() / "hubs.toml");
+}
+
+// --dir always names the settings folder; without it the program's default
+// folder is used; a folder that cannot be entered is said by name.
+TEST(SettingsFolder, ANamedFolderWinsOverTheDefault) {
+    const std::filesystem::path started = std::filesystem::current_path();
+    const test::TempFolder folder;
+    EXPECT_EQ(enter_settings_folder(folder.path().string()), "");
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder.path()));
+    EXPECT_EQ(settings_folder_text(), "settings folder: " + platform::current_folder());
+    EXPECT_EQ(enter_settings_folder(""), "");
+    EXPECT_TRUE(std::filesystem::equivalent(
+        std::filesystem::current_path(),
+        platform::default_settings_folder(platform::executable_folder())));
+    const std::string missing = folder.file("missing");
+    EXPECT_EQ(enter_settings_folder(missing).rfind("cannot use the folder '" + missing + "': ", 0), 0u);
+    std::filesystem::current_path(started);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,23 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
             for (const std::string& status : expected) EXPECT_NE(reply.out.find(status), std::string::npos) << reply.out;
         }
     }
+}
+
+// `status` names the folder of the settings file and the day logs: the
+// bridge's own folder, which it works in.
+TEST(RequestHandler, StatusNamesTheSettingsFolder) {
+    Handled h;
+    h.live.add_hub("one.example:411", 0);
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(h.live.folder.path());
+    const Reply text = h.answer(RequestKind::Status);
+    const Reply json = h.answer(RequestKind::Status, true);
+    std::filesystem::current_path(started);
+    const std::string folder = std::filesystem::canonical(h.live.folder.path()).string();
+    const std::size_t second_line_end = text.out.find('\n', text.out.find('\n') + 1);
+    ASSERT_NE(second_line_end, std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(0, second_line_end + 1), "logged in to 0 of 1 hubs\nsettings folder: " + folder + "\n");
+    EXPECT_EQ(nlohmann::json::parse(json.out).value("settings_folder", ""), folder) << json.out;
 }
 
 // A running bridge holding the most hubs refuses another, saying why and how to

@@ -15,6 +15,7 @@
 #include "control/global_options.h"
 #include "core/hub_list.h"
 #include "core/settings_file.h"
+#include "platform/utf16_windows.h"
 #include "support/send_queue.h"
 #include "test_dialog.h"
 #include "ui_win32/control_ids.h"
@@ -568,6 +569,41 @@ TEST(MainDialog, TrayHidesTheWindowAndAClickOnTheIconBringsItBack) {
     ::SendMessageW(window.handle(), ui_win32::message::kTray, id::kTrayIcon, WM_RBUTTONUP);
     EXPECT_TRUE(::IsWindowVisible(window.handle()));
     EXPECT_FALSE(window.dialog().in_tray());
+}
+
+// The tray icon's tip is the start of the title and, on a line of its own,
+// where the settings file and the day logs are, also once the title changes;
+// a long title gives way to the folder's line.
+TEST(MainDialog, TheTrayTipNamesTheSettingsFolder) {
+    const std::filesystem::path started = std::filesystem::current_path();
+    const TempFolder settings_folder;
+    std::filesystem::current_path(settings_folder.path());
+    const std::wstring folder_line = platform::to_utf16(settings_folder_text());
+    ASSERT_NE(settings_folder_text().find(settings_folder.path().filename().string()), std::string::npos);
+    const auto expect_tip = [&](const std::wstring& tip, const std::wstring& title) {
+        const std::size_t line_end = tip.find(L'\n');
+        ASSERT_NE(line_end, std::wstring::npos);
+        EXPECT_EQ(tip.substr(line_end + 1), folder_line);
+        EXPECT_EQ(title.substr(0, line_end), tip.substr(0, line_end));
+        EXPECT_EQ(line_end, std::min<std::size_t>(title.size(), 63));
+    };
+    TestDialog window;
+    for (const std::wstring& title : {std::wstring(L"Hubweaver"), std::wstring(60, L'T')}) {
+        SCOPED_TRACE(title.size());
+        ::SetWindowTextW(window.handle(), title.c_str());
+        window.click(id::kTray);
+        expect_tip(window.dialog().tray_tip(), title);
+        if (window.dialog().in_tray()) {
+            window.dialog().refresh_title();
+            wchar_t now[256] = {};
+            ::GetWindowTextW(window.handle(), now, 256);
+            expect_tip(window.dialog().tray_tip(), now);
+            ::SendMessageW(window.handle(), ui_win32::message::kTray, id::kTrayIcon, WM_RBUTTONUP);
+        } else {
+            ::ShowWindow(window.handle(), SW_RESTORE);
+        }
+    }
+    std::filesystem::current_path(started);
 }
 
 // The end of a label edit, as the list reports it: the text the user left in the box.

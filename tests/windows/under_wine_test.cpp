@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -264,6 +265,11 @@ TEST(UnderWine, CommandsReachTheRunningBridgeAndStopIt) {
         return run_command(folder, {"status"}, answer) == 0 &&
                test::read_file_bytes(answer).find("logged in to 1 of 1 hubs") != std::string::npos;
     }, 30s)) << test::read_file_bytes(answer);
+    // It names the folder of the settings as Windows writes folders, on a line of its own.
+    std::string shown_folder = windows_path(folder);
+    std::replace(shown_folder.begin(), shown_folder.end(), '/', '\\');
+    EXPECT_NE(test::read_file_bytes(answer).find("\nsettings folder: " + shown_folder + "\r\n"), std::string::npos)
+        << test::read_file_bytes(answer);
     EXPECT_EQ(run_command(folder, {"hubs", "add", hub_b.address(), "--alias", "HubB", "--nick", "bot", "--no-get"},
                           answer),
               0)
