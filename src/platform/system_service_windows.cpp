@@ -161,6 +161,24 @@ std::string prepare_folder(const std::wstring& folder) {
     return problem;
 }
 
+// The service's entries in the Application event log: their texts are given
+// whole, and the system's EventCreate.exe (whose messages 1 to 1000 are each
+// "%1") lets the event viewer show them as they are.
+constexpr wchar_t kEventSourceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Hubweaver";
+constexpr wchar_t kEventMessageFile[] = L"%SystemRoot%\\System32\\EventCreate.exe";
+
+void register_event_source() {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    ::RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(kEventMessageFile),
+                     sizeof kEventMessageFile);
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
+    ::RegCloseKey(key);
+}
+
 std::wstring known_folder(const KNOWNFOLDERID& which) {
     PWSTR path = nullptr;
     std::wstring folder;
@@ -233,6 +251,7 @@ ServiceCommandResult install_service(const std::string& named_folder) {
     }
     SERVICE_DESCRIPTIONW description{const_cast<wchar_t*>(kServiceDescription)};
     ::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description);
+    register_event_source();
     const std::string shown = to_utf8(folder);
     return {0, std::string("installed the service ") + kServiceName +
                    ": it starts with the system and runs " + to_utf8(program) + " headless on the folder " +
@@ -277,6 +296,7 @@ ServiceCommandResult remove_service() {
             return failed(std::string("the service ") + kServiceName + " is already being removed");
         return failed_call("removing the service", error);
     }
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEventSourceKey);
     return {0, stopped + "removed the service " + kServiceName + "; its folder and settings are kept\n"};
 }
 
