@@ -28,7 +28,8 @@ unsigned long answer_service_control(unsigned long control);
 
 // A service has no console: what the bridge writes to standard error (its
 // descriptor 2 and the C runtime's stream) is kept from start() on, so that the
-// reason it failed to start or to save reaches the event log.
+// reason it failed to start or to save reaches the event log. Once started it
+// is read by a thread of its own until the process ends: it is never destroyed.
 class KeptStandardError {
 public:
     void start();

@@ -270,7 +270,8 @@ TEST(ServiceControl, ShutdownStopsTheBridgeAndOtherControlsAndALogoffDoNot) {
 // much comes, and the last message is what the event log is given.
 TEST(ServiceErrors, TheLastMessageIsKeptWithoutStandardHandles) {
     stderr->_file = -2;
-    platform::KeptStandardError kept;
+    // Read by its thread until the process ends, so never destroyed.
+    auto& kept = *new platform::KeptStandardError;
     kept.start();
     std::fprintf(stderr, "hubweaver: an earlier problem\n");
     const std::string events = std::string(3000, 'e') + "\r\n";
