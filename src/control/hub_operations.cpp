@@ -76,11 +76,12 @@ std::vector<Hub*> find_hubs_named(const GlobalState& state, std::string_view nam
 }
 
 namespace {
+bool is_control_character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
 bool holds_control_character(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    return std::any_of(text.begin(), text.end(), is_control_character);
 }
 }  // namespace
 
@@ -116,8 +117,18 @@ std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::
     return clash;
 }
 
+std::string alias_of_address(std::string_view address) {
+    address.remove_prefix(std::min(address.find_first_not_of(" \t"), address.size()));
+    std::string alias;
+    for (const char c : address) {
+        if (alias.size() == kNewAliasLength) break;
+        if (!is_control_character(c)) alias += c;
+    }
+    return alias;
+}
+
 std::string new_hub_alias(const GlobalState& state, std::string_view address) {
-    const std::string start(address.substr(0, kNewAliasLength));
+    const std::string start = alias_of_address(address);
     std::string alias = start;
     for (int number = 2; !names_clash_in_list(state, nullptr, {}, alias).empty(); ++number)
         alias = start + " (" + std::to_string(number) + ")";

@@ -72,8 +72,12 @@ std::string names_clash(std::string_view address, std::string_view alias, std::s
 // names_clash against every hub of the list but `self` (null for a new hub).
 std::string names_clash_in_list(const GlobalState& state, const Hub* self, std::string_view address,
                                 std::string_view alias);
-// A new hub's alias: the address's first 16 bytes, followed by " (2)", " (3)"
-// and so on when another hub of the list has that name already.
+// The alias an address gives a new hub: its first 16 bytes after the leading
+// blanks the address's reader skips, without control characters, so that it
+// is an alias alias_problem takes (an export holding it imports again).
+std::string alias_of_address(std::string_view address);
+// A new hub's alias: alias_of_address, followed by " (2)", " (3)" and so on
+// when another hub of the list has that name already.
 std::string new_hub_alias(const GlobalState& state, std::string_view address);
 
 // Why the list takes no new hub (empty when it does): it holds kMostHubs already.

@@ -354,7 +354,7 @@ void read_hub(const toml::table& table, std::size_t number, HubSettings& s, bool
     reader.text("address", s.address, true);
     check("address", address_problem(s.address.str()));
     reader.text("alias", s.alias);
-    if (reader.find("alias") == nullptr) s.alias.assign(s.address.str().substr(0, kNewAliasLength));
+    if (reader.find("alias") == nullptr) s.alias.assign(alias_of_address(s.address.str()));
     check("alias", alias_problem(s.alias.str()));
     reader.text("hub-name", s.hub_name);
     reader.text("nick", s.nick);

@@ -34,10 +34,11 @@ int connect_to(const std::string& path, std::string& problem);
 bool peer_allowed(std::uint32_t peer, std::uint32_t own);
 // Whether the process at the other end of an accepted connection may control this one.
 bool peer_may_control(int connection);
-// Lets the machine's administrators in as well, for a bridge run as a system
-// service under an account of its own (Windows: the pipe's security and the
-// check of each command's user; elsewhere root is let in already). Call before listening.
-void admit_administrators();
+// Lets the machine's administrators in as well (or no more), for a bridge run
+// as a system service under an account of its own (Windows: the pipe's
+// security and the check of each command's user; elsewhere root is let in
+// already). Call before listening.
+void admit_administrators(bool admitted);
 
 // A blocking or non-blocking receive and send: the count, 0 when the peer
 // closed (receive) or nothing was taken (send), -1 on an error, -2 when it would wait.

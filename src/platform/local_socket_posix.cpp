@@ -97,7 +97,7 @@ bool peer_may_control(int connection) {
 }
 
 // Root, whom every bridge lets in, is the administrator here.
-void admit_administrators() {}
+void admit_administrators(bool) {}
 
 long receive(int connection, char* into, std::size_t room) {
     while (true) {

@@ -488,7 +488,7 @@ bool peer_may_control(int connection) {
            (run_by_own_user(client) || (administrators_admitted && client_is_administrator(pipe->handle)));
 }
 
-void admit_administrators() { administrators_admitted = true; }
+void admit_administrators(bool admitted) { administrators_admitted = admitted; }
 
 long receive(int connection, char* into, std::size_t room) {
     Pipe* pipe = find(connection);

@@ -17,4 +17,8 @@ bool wait_for_stop_signal(int timeout_ms = -1);
 // Asks this process to stop, as a stop request from the system does.
 void request_stop();
 
+// Whether a user's logoff is a stop request (the default): a service outlives
+// the logoff of every user, and Windows tells it of each one.
+void set_logoff_stops(bool stops);
+
 }  // namespace hw::platform

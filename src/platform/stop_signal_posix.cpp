@@ -41,4 +41,7 @@ bool wait_for_stop_signal(int timeout_ms) {
 
 void request_stop() { ::kill(::getpid(), SIGTERM); }
 
+// No signal tells of a logoff here.
+void set_logoff_stops(bool) {}
+
 }  // namespace hw::platform

@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/stop_signal.h"
+#include "platform/stop_signal_windows.h"
 
 namespace hw::platform {
 namespace {
@@ -11,14 +14,21 @@ HANDLE stop_requested() {
     return event;
 }
 
+std::atomic<bool> logoff_stops{true};
+
+}  // namespace
+
 BOOL WINAPI on_console_event(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
             ::SetEvent(stop_requested());
             return TRUE;
-        case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
+            // Taken, so that the system does not end the process either.
+            if (!logoff_stops) return TRUE;
+            [[fallthrough]];
+        case CTRL_CLOSE_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             // The system ends the process once this returns: wait here while the
             // main thread saves the settings and ends the process itself.
@@ -29,8 +39,6 @@ BOOL WINAPI on_console_event(DWORD event) {
             return FALSE;
     }
 }
-
-}  // namespace
 
 void block_stop_signals() {
     stop_requested();
@@ -43,5 +51,7 @@ bool wait_for_stop_signal(int timeout_ms) {
 }
 
 void request_stop() { ::SetEvent(stop_requested()); }
+
+void set_logoff_stops(bool stops) { logoff_stops = stops; }
 
 }  // namespace hw::platform

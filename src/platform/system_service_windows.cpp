@@ -387,7 +387,8 @@ void WINAPI service_main(DWORD, wchar_t**) {
     service.report(SERVICE_START_PENDING);
     service.errors.start();
     // Commands from an administrator's prompt reach the bridge of the service's account.
-    local_socket::admit_administrators();
+    local_socket::admit_administrators(true);
+    set_logoff_stops(false);
     service.exit_status = (*service.bridge)([&] { service.report(SERVICE_RUNNING); });
     if (service.exit_status != 0) report_failure(service.exit_status, service.errors.last_message());
     service.report(SERVICE_STOPPED, service.exit_status);

@@ -65,47 +65,71 @@ TEST(ControlPipe, OneNamePerFolderHoweverSpelt) {
     EXPECT_NE(problem.find("missing"), std::string::npos) << problem;
 }
 
-// Read back as the system keeps it: one entry, this user's, and nothing inherited.
-TEST(ControlPipe, OnlyThisUserMayOpenIt) {
-    test::TempFolder folder;
-    const std::string path = folder.file(kControlSocketName);
-    local_socket::Made made;
-    std::string problem;
-    const int listener = local_socket::listen_at(path, 8, made, problem);
-    ASSERT_GE(listener, 0) << problem;
-    const HANDLE client = ::CreateFileW(pipe_of(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(client, INVALID_HANDLE_VALUE) << ::GetLastError();
-
-    PACL list = nullptr;
-    PSECURITY_DESCRIPTOR security = nullptr;
-    ASSERT_EQ(::GetSecurityInfo(client, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
-                                nullptr, &security),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(::GetSecurityDescriptorControl(security, &control, &revision));
-    EXPECT_NE(control & SE_DACL_PROTECTED, 0);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->AceCount, 1);
-    void* entry = nullptr;
-    ASSERT_TRUE(::GetAce(list, 0, &entry));
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-
+// The SID of this process's user.
+std::vector<unsigned char> own_user() {
     HANDLE token = nullptr;
-    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> user(size);
-    ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    const bool read = ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
     ::CloseHandle(token);
-    const PSID own = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), own));
+    if (!read) return {};
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    const auto* bytes = static_cast<const unsigned char*>(sid);
+    return std::vector<unsigned char>(bytes, bytes + ::GetLengthSid(sid));
+}
 
-    ::LocalFree(security);
-    ::CloseHandle(client);
-    local_socket::close(listener);
+std::vector<unsigned char> administrators() {
+    std::vector<unsigned char> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid.data(), &size)) return {};
+    sid.resize(size);
+    return sid;
+}
+
+// Read back as the system keeps it, nothing inherited: this user's entry, and
+// for the bridge of the service (which runs under an account of its own) the
+// administrators' after it; nobody else's.
+TEST(ControlPipe, OnlyThisUserMayOpenItAndTheAdministratorsTheServices) {
+    test::TempFolder folder;
+    const std::string path = folder.file(kControlSocketName);
+    for (const bool service : {false, true}) {
+        local_socket::admit_administrators(service);
+        local_socket::Made made;
+        std::string problem;
+        const int listener = local_socket::listen_at(path, 8, made, problem);
+        ASSERT_GE(listener, 0) << problem;
+        const HANDLE client = ::CreateFileW(pipe_of(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0,
+                                            nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(client, INVALID_HANDLE_VALUE) << ::GetLastError();
+
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR security = nullptr;
+        ASSERT_EQ(::GetSecurityInfo(client, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                    nullptr, &security),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ASSERT_TRUE(::GetSecurityDescriptorControl(security, &control, &revision));
+        EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::vector<unsigned char>> expected = {own_user()};
+        if (service) expected.push_back(administrators());
+        ASSERT_EQ(list->AceCount, expected.size()) << service;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            void* entry = nullptr;
+            ASSERT_TRUE(::GetAce(list, static_cast<DWORD>(k), &entry));
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+            EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+            ASSERT_FALSE(expected[k].empty());
+            EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), expected[k].data()))
+                << "entry " << k << (service ? " of the service's pipe" : "");
+        }
+        ::LocalFree(security);
+        ::CloseHandle(client);
+        local_socket::close(listener);
+    }
 }
 
 // A program that took the name first is found out: the bridge does not share

@@ -152,6 +152,31 @@ TEST(StoreHub, ANewHubsAliasNamesNoOtherHub) {
               "the alias 'adcs://HUB.examp (3)' names the hub 'adcs://hub.examp (3)' already");
 }
 
+// Blanks before an address are skipped by its reader, and bytes after its port
+// are ignored, so an address that the list takes may hold control characters:
+// the alias it gives still is one that every way in takes.
+TEST(StoreHub, ANewHubsAliasHoldsNoControlCharacter) {
+    const struct {
+        std::string address;
+        std::string alias;
+    } cases[] = {
+        {"hub.example:411", "hub.example:411"},
+        {"dchub://a-long-hub-name.example", "dchub://a-long-h"},
+        {"\t\t  hub.example", "hub.example"},
+        {std::string(28, '\t') + "0009", "0009"},
+        {"h:411\x01\x1B[2J", "h:411[2J"},
+        {" \t", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alias_of_address(c.address), c.alias) << c.address;
+        test::DefaultBridge b;
+        const Hub* hub = store_hub(b.state, c.address, default_editor_fields()).hub;
+        if (hub != nullptr) {
+            EXPECT_EQ(alias_problem(hub->settings.alias.str()), "") << c.address;
+        }
+    }
+}
+
 TEST(FindHubs, ByAliasOrAddressFoldedAsAddresses) {
     test::DefaultBridge b;
     Hub* a = store_hub(b.state, "a.example", default_editor_fields()).hub;

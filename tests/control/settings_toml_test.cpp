@@ -83,6 +83,24 @@ TEST(SettingsToml, ExportThenImportGivesTheSameFile) {
     }
 }
 
+// A hub without an alias takes one from its address; an export of it imports
+// again, whatever blanks or control characters the address holds.
+TEST(SettingsToml, AnAliasTakenFromTheAddressExportsAndImportsAgain) {
+    // The addresses as TOML writes them.
+    for (const char* address : {"'hub.example'", "\"\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t0009\"",
+                                 "\"h:411\\u0001\""}) {
+        ImportedSettings imported;
+        ASSERT_EQ(settings_from_toml(std::string("[[hub]]\naddress = ") + address + "\n", imported),
+                  std::vector<std::string>{})
+            << address;
+        GlobalState state;
+        apply_defaults(state);
+        apply_imported_settings(state, imported);
+        ImportedSettings again;
+        EXPECT_EQ(settings_from_toml(settings_to_toml(state, true), again), std::vector<std::string>{}) << address;
+    }
+}
+
 // An ADC hub's text is UTF-8: it is exported so whatever a hand-edited record
 // holds, and imported so when the file names no encoding.
 TEST(SettingsToml, TheEncodingIsWrittenByNameAndReadInAnyCase) {

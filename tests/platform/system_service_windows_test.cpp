@@ -9,13 +9,18 @@
 #include <sddl.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/command_line_quoting.h"
 #include "platform/stop_signal.h"
+#include "platform/stop_signal_windows.h"
 #include "platform/system_service.h"
 #include "platform/system_service_windows.h"
 #include "platform/utf16_windows.h"
@@ -221,12 +226,24 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     }
 }
 
+// Whether the console's handler returns within a second with `event` (on
+// shutdown it never does: the process ends while it waits).
+bool console_handler_returns(DWORD event) {
+    auto returned = std::make_shared<std::promise<BOOL>>();
+    std::future<BOOL> answer = returned->get_future();
+    std::thread([returned, event] { returned->set_value(platform::on_console_event(event)); }).detach();
+    return answer.wait_for(std::chrono::seconds(1)) == std::future_status::ready && answer.get() == TRUE;
+}
+
 // The machine's shutdown ends the bridge as a stop request does, which saves
 // the settings (the service manager's stop, the same way, is run under Wine's
 // service manager by the tests of the real program; Wine sends no shutdown).
-// Other controls change nothing. The stop, once asked, stays asked: one case.
-TEST(ServiceControl, ShutdownAsksTheBridgeToStopAndOtherControlsDoNot) {
+// Other controls change nothing, and neither does a user's logoff, which
+// Windows tells every service of. The stop, once asked, stays asked: one case.
+TEST(ServiceControl, ShutdownStopsTheBridgeAndOtherControlsAndALogoffDoNot) {
     platform::block_stop_signals();
+    platform::set_logoff_stops(false);
+    EXPECT_TRUE(console_handler_returns(CTRL_LOGOFF_EVENT));
     const struct {
         DWORD control;
         DWORD answer;

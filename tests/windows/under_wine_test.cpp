@@ -350,6 +350,9 @@ TEST(UnderWine, RunsAsAServiceThatCommandsReachAndWhoseStopSaves) {
     EXPECT_NE(service.said().find("installed the service Hubweaver"), std::string::npos) << service.said();
     ASSERT_TRUE(std::filesystem::is_directory(folder));
     write_settings(folder, {{hub_a.address(), "HubA"}});
+    // Started by hand, the service's own option only says what it is for.
+    EXPECT_EQ(service.command({"--headless", "--as-service"}), 2);
+    EXPECT_NE(service.said().find("--as-service is for the service manager"), std::string::npos) << service.said();
     EXPECT_EQ(service.program({"service", "install", "--dir", service.folder()}), 1);
     EXPECT_NE(service.said().find("the service Hubweaver is already installed"), std::string::npos)
         << service.said();
