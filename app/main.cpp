@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
         case hw::CommandLine::Action::RunHeadless:
             break;
     }
-    const int status =
-        line.as_service
-            ? hw::platform::run_as_service([&](const std::function<void()>& running) { return run(line, argc, argv, running); })
-            : run(line, argc, argv, [] {});
+    const int status = line.as_service
+                           ? hw::platform::run_as_service([&](const std::function<void()>& running) {
+                                 return run(line, argc, argv, running);
+                             })
+                           : run(line, argc, argv, [] {});
     std::fflush(nullptr);
     std::_Exit(status);  // do not wait for workers blocked in a resolve or a connect
 }

@@ -180,12 +180,14 @@ bool holds_administrators(HANDLE token) {
     return checked && member;
 }
 
-// Whether the command at the other end of a pipe runs as an administrator. The
-// service's account may not open an administrator's process, so the pipe's
+}  // namespace
+
+// The service's account may not open an administrator's process, so the pipe's
 // client is looked at through its own token (the command lets the bridge
 // identify it, never act as it).
-bool client_is_administrator(HANDLE pipe) {
-    if (!::ImpersonateNamedPipeClient(pipe)) return false;
+bool client_is_administrator(int connection) {
+    const Pipe* pipe = find(connection);
+    if (pipe == nullptr || !::ImpersonateNamedPipeClient(pipe->handle)) return false;
     HANDLE token = nullptr;
     const bool opened = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
     // Acting as another user past this point would be a fault no caller could see.
@@ -195,6 +197,8 @@ bool client_is_administrator(HANDLE pipe) {
     ::CloseHandle(token);
     return administrator;
 }
+
+namespace {
 
 // The service's account, which serves the pipe of a service-run bridge.
 bool run_by_service_account(ULONG process_id) {
@@ -485,7 +489,7 @@ bool peer_may_control(int connection) {
     const Pipe* pipe = find(connection);
     ULONG client = 0;
     return pipe != nullptr && ::GetNamedPipeClientProcessId(pipe->handle, &client) &&
-           (run_by_own_user(client) || (administrators_admitted && client_is_administrator(pipe->handle)));
+           (run_by_own_user(client) || (administrators_admitted && client_is_administrator(connection)));
 }
 
 void admit_administrators(bool admitted) { administrators_admitted = admitted; }

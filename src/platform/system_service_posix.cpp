@@ -14,15 +14,22 @@ ServiceCommandResult done_by_the_unit() {
 
 }  // namespace
 
-ServiceCommandResult install_service(const std::string&) { return done_by_the_unit(); }
+ServiceCommandResult install_service(const std::string&) {
+    return done_by_the_unit();
+}
 
-ServiceCommandResult remove_service() { return done_by_the_unit(); }
+ServiceCommandResult remove_service() {
+    return done_by_the_unit();
+}
 
-std::string default_service_folder() { return {}; }
+std::string default_service_folder() {
+    return {};
+}
 
 int run_as_service(const ServiceBridge&) {
-    std::fputs("hubweaver: --as-service is for the Windows service manager; the systemd unit runs --headless\n",
-               stderr);
+    std::fputs(
+        "hubweaver: --as-service is for the Windows service manager; the systemd unit runs --headless\n",
+        stderr);
     return 2;
 }
 

@@ -56,7 +56,9 @@ using ServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceH
 const char kNeedsAdministrator[] =
     " needs an administrator: run it from a command prompt opened with \"Run as administrator\"";
 
-ServiceCommandResult failed(const std::string& text) { return {1, "hubweaver: " + text + "\n"}; }
+ServiceCommandResult failed(const std::string& text) {
+    return {1, "hubweaver: " + text + "\n"};
+}
 
 ServiceCommandResult failed_call(const std::string& what, DWORD error) {
     if (error == ERROR_ACCESS_DENIED) return failed(what + kNeedsAdministrator);
@@ -87,7 +89,8 @@ std::wstring executable_path() {
 // refused, so that nothing outside the folder is changed.
 std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return "'" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "'" + to_utf8(path) + "': " + system_error_text(::GetLastError());
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
     BOOL present = FALSE;
@@ -101,7 +104,8 @@ std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
         name.data(), SE_FILE_OBJECT,
         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner,
         nullptr, list, nullptr);
-    if (error != ERROR_SUCCESS) return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
+    if (error != ERROR_SUCCESS)
+        return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
@@ -145,7 +149,8 @@ std::string prepare_folder(const std::wstring& folder) {
         // Everything in it changes hands: only a folder of the bridge's own is taken over.
         if (!empty_or_a_bridges(folder))
             return "the folder '" + to_utf8(folder) +
-                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has used";
+                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has "
+                   "used";
     }
     PSECURITY_DESCRIPTOR security = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
@@ -154,6 +159,26 @@ std::string prepare_folder(const std::wstring& folder) {
     const std::string problem = secure(folder, security);
     ::LocalFree(security);
     return problem;
+}
+
+// The service's entries in the Application event log: their texts are given
+// whole, and the system's EventCreate.exe (whose messages 1 to 1000 are each
+// "%1") lets the event viewer show them as they are.
+constexpr wchar_t kEventSourceKey[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Hubweaver";
+constexpr wchar_t kEventMessageFile[] = L"%SystemRoot%\\System32\\EventCreate.exe";
+
+void register_event_source() {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    ::RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                     reinterpret_cast<const BYTE*>(kEventMessageFile), sizeof kEventMessageFile);
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
+                     sizeof types);
+    ::RegCloseKey(key);
 }
 
 std::wstring known_folder(const KNOWNFOLDERID& which) {
@@ -169,7 +194,8 @@ std::wstring known_folder(const KNOWNFOLDERID& which) {
 bool in_own_user_folders(const std::string& path) {
     const std::wstring profile = known_folder(FOLDERID_Profile);
     const std::wstring wide = to_utf16(path);
-    if (profile.empty() || wide.size() <= profile.size() || (wide[profile.size()] != L'\\' && wide[profile.size()] != L'/'))
+    if (profile.empty() || wide.size() <= profile.size() ||
+        (wide[profile.size()] != L'\\' && wide[profile.size()] != L'/'))
         return false;
     return ::CompareStringOrdinal(wide.c_str(), static_cast<int>(profile.size()), profile.c_str(),
                                   static_cast<int>(profile.size()), TRUE) == CSTR_EQUAL;
@@ -180,7 +206,9 @@ std::string default_service_folder() {
     return data.empty() ? std::string() : to_utf8(data) + "\\" + kServiceName;
 }
 
-std::string secure_service_folder(const std::string& folder) { return prepare_folder(to_utf16(folder)); }
+std::string secure_service_folder(const std::string& folder) {
+    return prepare_folder(to_utf16(folder));
+}
 
 ServiceCommandResult install_service(const std::string& named_folder) {
     const std::string chosen = named_folder.empty() ? default_service_folder() : named_folder;
@@ -199,15 +227,17 @@ ServiceCommandResult install_service(const std::string& named_folder) {
                       ") cannot read a program in a user's own folders, where " + to_utf8(program) +
                       " is: copy hubweaver.exe to a folder such as C:\\Program Files\\Hubweaver and run "
                       "'hubweaver service install' from there");
-    const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    const ServiceHandle manager(
+        ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return failed_call("installing the service", ::GetLastError());
-    if (const ServiceHandle existing(::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_QUERY_STATUS)); existing)
+    if (const ServiceHandle existing(::OpenServiceW(manager.get(), kServiceNameWide, SERVICE_QUERY_STATUS));
+        existing)
         return failed(std::string("the service ") + kServiceName +
                       " is already installed; 'hubweaver service remove' removes it");
     if (const std::string problem = prepare_folder(folder); !problem.empty()) return failed(problem);
 
-    const std::string line = windows_command_line(
-        to_utf8(program), {"--headless", "--as-service", "--dir", to_utf8(folder)});
+    const std::string line =
+        windows_command_line(to_utf8(program), {"--headless", "--as-service", "--dir", to_utf8(folder)});
     const ServiceHandle service(::CreateServiceW(
         manager.get(), kServiceNameWide, kServiceNameWide, SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS,
         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, to_utf16(line).c_str(), nullptr,
@@ -216,16 +246,22 @@ ServiceCommandResult install_service(const std::string& named_folder) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SERVICE_EXISTS || error == ERROR_SERVICE_MARKED_FOR_DELETE)
             return failed(std::string("the service ") + kServiceName + " is already installed" +
-                          (error == ERROR_SERVICE_MARKED_FOR_DELETE ? " and is being removed; try again once it stopped" : ""));
+                          (error == ERROR_SERVICE_MARKED_FOR_DELETE
+                               ? " and is being removed; try again once it stopped"
+                               : ""));
         return failed_call("installing the service", error);
     }
     SERVICE_DESCRIPTIONW description{const_cast<wchar_t*>(kServiceDescription)};
     ::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description);
+    register_event_source();
     const std::string shown = to_utf8(folder);
-    return {0, std::string("installed the service ") + kServiceName + ": it starts with the system and runs " +
-                   to_utf8(program) + " headless on the folder " + shown + " as " + kServiceAccountText +
+    return {0, std::string("installed the service ") + kServiceName +
+                   ": it starts with the system and runs " + to_utf8(program) + " headless on the folder " +
+                   shown + " as " + kServiceAccountText +
                    "\n(the folder is open to that account, the administrators and the system only).\n"
-                   "Start it now with: net start " + kServiceName + "\n"
+                   "Start it now with: net start " +
+                   kServiceName +
+                   "\n"
                    "Reach it from an administrator's command prompt with: hubweaver --dir " +
                    quote_argument(shown) + " status\n"};
 }
@@ -244,7 +280,8 @@ ServiceCommandResult remove_service() {
     SERVICE_STATUS status{};
     std::string stopped;
     if (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
-        if (status.dwCurrentState != SERVICE_STOP_PENDING && !::ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
+        if (status.dwCurrentState != SERVICE_STOP_PENDING &&
+            !::ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
             return failed_call("stopping the service", ::GetLastError());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
         while (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED &&
@@ -252,7 +289,8 @@ ServiceCommandResult remove_service() {
             ::Sleep(100);
         stopped = status.dwCurrentState == SERVICE_STOPPED
                       ? "stopped the service (it saved its settings) and "
-                      : "asked the service to stop (it did not within 30 seconds; it goes once it has stopped) and ";
+                      : "asked the service to stop (it did not within 30 seconds; it goes once it has "
+                        "stopped) and ";
     }
     if (!::DeleteService(service.get())) {
         const DWORD error = ::GetLastError();
@@ -260,6 +298,7 @@ ServiceCommandResult remove_service() {
             return failed(std::string("the service ") + kServiceName + " is already being removed");
         return failed_call("removing the service", error);
     }
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEventSourceKey);
     return {0, stopped + "removed the service " + kServiceName + "; its folder and settings are kept\n"};
 }
 
@@ -322,7 +361,8 @@ struct RunningService {
     const ServiceBridge* bridge = nullptr;
     SERVICE_STATUS_HANDLE handle = nullptr;
     std::mutex lock;
-    SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0, kPendingWaitHintMs};
+    SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0,
+                          kPendingWaitHintMs};
     int exit_status = 0;
     KeptStandardError errors;
 
@@ -330,7 +370,8 @@ struct RunningService {
         std::lock_guard guard(lock);
         status.dwCurrentState = state;
         const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
-        status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+        status.dwControlsAccepted =
+            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
         status.dwCheckPoint = pending ? status.dwCheckPoint + 1 : 0;
         status.dwWaitHint = pending ? kPendingWaitHintMs : 0;
         status.dwWin32ExitCode = bridge_status == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
@@ -363,7 +404,9 @@ unsigned long answer_service_control(unsigned long control) {
 
 namespace {
 
-DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) { return answer_service_control(control); }
+DWORD WINAPI on_control(DWORD control, DWORD, void*, void*) {
+    return answer_service_control(control);
+}
 
 // A failure a person must act on (the folder, its lock, the settings) goes to
 // the Application event log under the service's name.

@@ -132,6 +132,36 @@ TEST(ControlPipe, OnlyThisUserMayOpenItAndTheAdministratorsTheServices) {
     }
 }
 
+// What the service's bridge asks of a command that is not of its own user:
+// its membership of the administrators, read through the command's own token,
+// as the command has it.
+TEST(ControlPipe, TheBridgeSeesWhetherTheCommandIsAnAdministrator) {
+    test::TempFolder folder;
+    const std::string path = folder.file(kControlSocketName);
+    local_socket::Made made;
+    std::string problem;
+    const int listener = local_socket::listen_at(path, 8, made, problem);
+    ASSERT_GE(listener, 0) << problem;
+    const int command = local_socket::connect_to(path, problem);
+    ASSERT_GE(command, 0) << problem;
+    int accepted = -1;
+    for (int attempt = 0; attempt < 200 && accepted < 0; ++attempt) {
+        accepted = local_socket::accept(listener);
+        if (accepted < 0) ::Sleep(10);
+    }
+    ASSERT_GE(accepted, 0);
+
+    const std::vector<unsigned char> group = administrators();
+    BOOL member = FALSE;
+    ASSERT_TRUE(::CheckTokenMembership(nullptr, const_cast<unsigned char*>(group.data()), &member));
+    EXPECT_EQ(local_socket::client_is_administrator(accepted), member == TRUE);
+    EXPECT_FALSE(local_socket::client_is_administrator(listener + 1000));
+    // Looking leaves this thread as itself.
+    HANDLE token = nullptr;
+    EXPECT_FALSE(::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+    for (const int id : {accepted, command, listener}) local_socket::close(id);
+}
+
 // A program that took the name first is found out: the bridge does not share
 // it. Nor can a second bridge on the folder; once the first is gone the name is free.
 TEST(ControlPipe, ANameTakenFirstIsRefused) {

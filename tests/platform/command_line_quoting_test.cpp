@@ -25,7 +25,10 @@ TEST(CommandLineQuoting, ArgumentsReadBackAsWritten) {
         {"line\nend", "\"line\nend\""},
         // Backslashes inside the word stay as they are.
         {"\\\\server\\share dir\\x", "\"\\\\server\\share dir\\x\""},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::quote_argument(c.word), c.quoted) << c.word;
 }

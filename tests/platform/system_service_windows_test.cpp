@@ -11,11 +11,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
-#include <thread>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/command_line_quoting.h"
@@ -46,9 +46,10 @@ TEST(ServiceCommandLine, TheServiceReadsBackItsFolder) {
     const std::string program = "C:\\Program Files\\Hub weaver\\hubweaver.exe";
     for (const std::string folder : {"C:\\ProgramData\\Hubweaver", "C:\\Bridge Folder", "C:\\Bridge Folder\\",
                                      "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "",
-                                     "C:\\Gr\xC3\xBC\xC3\x9F" "e\\\xE2\x82\xAC"}) {
-        const std::vector<std::string> words =
-            words_of(platform::windows_command_line(program, {"--headless", "--as-service", "--dir", folder}));
+                                     "C:\\Gr\xC3\xBC\xC3\x9F"
+                                     "e\\\xE2\x82\xAC"}) {
+        const std::vector<std::string> words = words_of(
+            platform::windows_command_line(program, {"--headless", "--as-service", "--dir", folder}));
         EXPECT_EQ(words, (std::vector<std::string>{program, "--headless", "--as-service", "--dir", folder}))
             << folder;
     }
@@ -90,8 +91,8 @@ TEST(ServiceFolder, AProgramInTheUsersOwnFoldersIsToldApart) {
 std::string security_of(const std::filesystem::path& path) {
     PSECURITY_DESCRIPTOR security = nullptr;
     if (::GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                                nullptr, &security) != ERROR_SUCCESS)
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                nullptr, nullptr, &security) != ERROR_SUCCESS)
         return "unreadable";
     LPWSTR text = nullptr;
     ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
@@ -108,16 +109,16 @@ constexpr char kServiceFolderSecurity[] = "O:BAD:P(A;OICI;FA;;;LS)(A;OICI;FA;;;B
 
 void set_security(const std::filesystem::path& path, const wchar_t* description) {
     PSECURITY_DESCRIPTOR security = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(description, SDDL_REVISION_1, &security,
-                                                                      nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(description, SDDL_REVISION_1,
+                                                                       &security, nullptr));
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL list = nullptr;
     ::GetSecurityDescriptorDacl(security, &present, &list, &defaulted);
     std::wstring name = path.wstring();
     EXPECT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                      nullptr, list, nullptr),
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, list, nullptr),
               static_cast<DWORD>(ERROR_SUCCESS));
     ::LocalFree(security);
 }
@@ -147,9 +148,11 @@ TEST(ServiceFolder, AnExistingFolderAndItsContentsAreTakenOver) {
     if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
     const std::filesystem::path folder = temp.path() / "Existing";
     std::filesystem::create_directories(folder / "logs");
-    for (const auto& file : {folder / "Hubweaver.lock", folder / "Hubweaver.dat", folder / "logs" / "day.log"})
+    for (const auto& file :
+         {folder / "Hubweaver.lock", folder / "Hubweaver.dat", folder / "logs" / "day.log"})
         std::ofstream(file) << "x";
-    for (const auto& path : {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"}) {
+    for (const auto& path :
+         {folder, folder / "logs", folder / "Hubweaver.dat", folder / "logs" / "day.log"}) {
         set_security(path, L"D:(A;OICI;FA;;;WD)");
         ASSERT_NE(security_of(path).find(";;;WD)"), std::string::npos) << security_of(path);
     }
@@ -204,8 +207,9 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     bool links = true;
     for (const auto& link : {temp.path() / "link", temp.path() / "holds a link" / "inner"}) {
         links = links &&
-                ::CreateSymbolicLinkW(link.wstring().c_str(), (temp.path() / "elsewhere").wstring().c_str(),
-                                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                ::CreateSymbolicLinkW(
+                    link.wstring().c_str(), (temp.path() / "elsewhere").wstring().c_str(),
+                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
                 ::GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
     }
     struct Case {
@@ -253,7 +257,8 @@ TEST(ServiceControl, ShutdownStopsTheBridgeAndOtherControlsAndALogoffDoNot) {
         {SERVICE_CONTROL_PARAMCHANGE, ERROR_CALL_NOT_IMPLEMENTED},
         {SERVICE_CONTROL_PRESHUTDOWN, ERROR_CALL_NOT_IMPLEMENTED},
     };
-    for (const auto& c : ignored) EXPECT_EQ(platform::answer_service_control(c.control), c.answer) << c.control;
+    for (const auto& c : ignored)
+        EXPECT_EQ(platform::answer_service_control(c.control), c.answer) << c.control;
     EXPECT_FALSE(platform::wait_for_stop_signal(0));
     EXPECT_EQ(platform::answer_service_control(SERVICE_CONTROL_SHUTDOWN), static_cast<DWORD>(NO_ERROR));
     EXPECT_TRUE(platform::wait_for_stop_signal(0));
@@ -269,7 +274,8 @@ TEST(ServiceErrors, TheLastMessageIsKeptWithoutStandardHandles) {
     kept.start();
     std::fprintf(stderr, "hubweaver: an earlier problem\n");
     const std::string events = std::string(3000, 'e') + "\r\n";
-    for (int k = 0; k < 10; ++k) ASSERT_EQ(::_write(2, events.data(), static_cast<unsigned>(events.size())), 3002);
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ(::_write(2, events.data(), static_cast<unsigned>(events.size())), 3002);
     std::fprintf(stderr, "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'\n");
     EXPECT_EQ(kept.last_message(), "hubweaver: another Hubweaver runs on the folder 'C:\\Service Folder'");
     EXPECT_EQ(kept.last_message(), "");

@@ -349,6 +349,11 @@ TEST(UnderWine, RunsAsAServiceThatCommandsReachAndWhoseStopSaves) {
     ASSERT_EQ(service.program({"service", "install", "--dir", service.folder()}), 0) << service.said();
     EXPECT_NE(service.said().find("installed the service Hubweaver"), std::string::npos) << service.said();
     ASSERT_TRUE(std::filesystem::is_directory(folder));
+    // Its entries in the event log are shown as written.
+    const std::string event_source = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Hubweaver";
+    EXPECT_EQ(run_under_wine({"reg", "query", event_source, "/v", "EventMessageFile"}, temp.file("reg.txt")), 0);
+    EXPECT_NE(test::read_file_bytes(temp.file("reg.txt")).find("EventCreate.exe"), std::string::npos)
+        << test::read_file_bytes(temp.file("reg.txt"));
     write_settings(folder, {{hub_a.address(), "HubA"}});
     // Started by hand, the service's own option only says what it is for.
     EXPECT_EQ(service.command({"--headless", "--as-service"}), 2);
@@ -390,6 +395,7 @@ TEST(UnderWine, RunsAsAServiceThatCommandsReachAndWhoseStopSaves) {
               std::string::npos)
         << service.said();
     EXPECT_TRUE(std::filesystem::exists(settings));
+    EXPECT_NE(run_under_wine({"reg", "query", event_source}, temp.file("reg.txt")), 0);
     EXPECT_EQ(service.program({"service", "remove"}), 1);
     EXPECT_NE(service.said().find("the service Hubweaver is not installed"), std::string::npos) << service.said();
 }
