@@ -369,6 +369,10 @@ TEST(LiveCommands, ActOnTheRunningBridgeAtOnce) {
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("logged in to 2 of 2 hubs"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("Connected, normal user"), std::string::npos) << status.out;
+    // The folder the bridge keeps its settings in, on a line of its own.
+    EXPECT_NE(status.out.find("\nsettings folder: " + std::filesystem::canonical(folder.path()).string() + "\n"),
+              std::string::npos)
+        << status.out;
 
     // The encoding, checked and stored by the bridge.
     EXPECT_EQ(bridge.command({"hubs", "set", "HubB", "--encoding", "koi8-r"}).status, 0);
