@@ -186,7 +186,8 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 // catches up: one count for each stretch behind, never a notice per piece of
 // text missed, and every byte is either delivered or counted.
 TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
-    Served s;
+    // Not about idleness: a loaded machine may take long to feed it all.
+    Served s(std::chrono::minutes(5));
     const int connection = start_following(s);
     const std::string chunk(64 * 1024, 'z');  // a letter no notice holds
     constexpr std::size_t kChunks = 160;      // far more than the backlog and the channel's buffers
@@ -202,6 +203,13 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
         in += read_until(connection, "END\n").text;
         return in.find("END\n") != std::string::npos;
     })) << in.size();
+    // An "END" sent after a read gave up waiting may still be on its way: one
+    // more line, which fits behind whatever is left, brings everything before it.
+    s.feed.append_console_text("LAST\r\n");
+    ASSERT_TRUE(test::wait_until([&] {
+        in += read_until(connection, "LAST\n").text;
+        return in.find("LAST\n") != std::string::npos;
+    })) << in.size();
     const std::string notice_end = " bytes of console text were skipped]\n";
     std::size_t notices = 0, counted = 0;
     for (std::size_t at = in.find('['); at != std::string::npos; at = in.find('[', at + 1)) {
@@ -213,7 +221,8 @@ TEST(ControlServer, AFollowerBehindIsToldWhatItMissed) {
     EXPECT_GE(notices, 1u);
     EXPECT_LT(notices, kChunks / 10);
     // Each chunk is a console line of its own: it reaches the follower ended by "\n".
-    const std::size_t chunk_ends = count_of(in, "\n") - notices - count_of(in, "END\n");
+    const std::size_t chunk_ends = count_of(in, "\n") - notices - count_of(in, "END\n") - 1;
+    EXPECT_EQ(in.substr(in.size() - 5), "LAST\n");
     EXPECT_EQ(count_of(in, "z") + chunk_ends + count_of(in, "END\n") * 4 + counted,
               kChunks * (chunk.size() + 1) + ends * 4);
     local_socket::close(connection);
