@@ -14,6 +14,7 @@ public:
     void add_to_hub_selector(Hub&, std::string_view) override {}
     void remove_from_hub_selector(const Hub&) override {}
     void uncheck_hub_item(Hub&) override {}
+    void ignored_nicks_changed(const Hub&) override {}
     void update_title() override {}
 };
 

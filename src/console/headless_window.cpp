@@ -27,6 +27,8 @@ void HeadlessWindow::uncheck_hub_item(Hub& hub) {
     hub.settings.flags.fetch_and(~hub_flag::kChecked, std::memory_order_relaxed);
 }
 
+void HeadlessWindow::ignored_nicks_changed(const Hub&) {}
+
 void HeadlessWindow::update_title() {}
 
 void HeadlessWindow::print_line(OutputQueue& output, std::string_view text) {

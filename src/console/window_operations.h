@@ -1,8 +1,8 @@
 #pragma once
 // Everything the hub workers show goes through this interface: the status text,
-// console text, the chat page's hub selector, the hub list's check boxes and the
-// window title. Implementations never block the calling worker, and callers
-// never call while they hold a SendLock. Items are named by their Hub, never by
+// console text, the chat page's hub selector, the hub list's check boxes, the
+// hub editor's ignored nicks and the window title. Implementations never block
+// the calling worker, and callers never call while they hold a SendLock. Items are named by their Hub, never by
 // an index that can go stale, so calls about a deleted hub touch nothing else.
 // Console text is UTF-8 (each hub's text decoded with that hub's encoding);
 // every other text is bytes in Windows-1252, which an implementation converts
@@ -33,6 +33,10 @@ public:
     virtual void remove_from_hub_selector(const Hub& hub) = 0;
     // Unticks the hub's item in the hub list (its change handler then runs).
     virtual void uncheck_hub_item(Hub& hub) = 0;
+    // A worker added a nick to the hub's ignored nicks (a learned security bot).
+    // The window's hub editor shows the hub's list again when `hub` is the
+    // selected hub, so storing the editor afterwards keeps the learned nick.
+    virtual void ignored_nicks_changed(const Hub& hub) = 0;
     // Shows the number of hubs the bot is logged in to in the window title
     // (title_with_count, console/window_title.h). The count is read from
     // `logged_in_count` when the title is built, so when two hubs log in or out

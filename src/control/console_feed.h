@@ -31,6 +31,7 @@ public:
     }
     void remove_from_hub_selector(const Hub& hub) override { inner_.remove_from_hub_selector(hub); }
     void uncheck_hub_item(Hub& hub) override { inner_.uncheck_hub_item(hub); }
+    void ignored_nicks_changed(const Hub& hub) override { inner_.ignored_nicks_changed(hub); }
     void update_title() override { inner_.update_title(); }
 
     // Whether anyone follows; the text is kept only while someone does.

@@ -94,6 +94,7 @@ void learn_security_bot(Bridge& bridge, Hub& hub, std::string_view line, std::op
                           "--hub " +
                           shell_quoted(alias) + " " + shell_quoted(*sender) +
                           " (or take it out of the hub's Ignored nicks)");
+        bridge.window.ignored_nicks_changed(hub);
     }
     hub.state.fetch_or(hub_state::kFirstChatSeen, std::memory_order_acq_rel);
 }

@@ -119,6 +119,10 @@ void HubsPage::uncheck_hub(const Hub& hub) {
     if (QListWidgetItem* item = list_->item_of(hub)) item->setCheckState(Qt::Unchecked);
 }
 
+void HubsPage::show_ignored_nicks(const Hub& hub) {
+    if (state_.selected_hub.load() == &hub) ignored_nicks_->set_bytes(editor_fields_of(hub).ignored_nicks);
+}
+
 void HubsPage::on_selection_changed(const QItemSelection& selected) {
     if (selected.indexes().isEmpty()) return;
     Hub* hub = HubListView::hub_of(list_->item(selected.indexes().first().row()));

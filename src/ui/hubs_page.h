@@ -49,6 +49,8 @@ public:
     // The window's side of the hub workers' calls.
     void show_status_text(const Hub& hub, const QString& text);
     void uncheck_hub(const Hub& hub);
+    // The selected hub's ignored nicks, shown again after a worker added one.
+    void show_ignored_nicks(const Hub& hub);
 
 signals:
     void toggle_connection_requested(hw::Hub* hub);

@@ -49,6 +49,10 @@ void QtWindowOperations::uncheck_hub_item(Hub& hub) {
     queue([this, hold = HubHold(hub), hub = &hub] { window_.hubs_page().uncheck_hub(*hub); });
 }
 
+void QtWindowOperations::ignored_nicks_changed(const Hub& hub) {
+    queue([this, hold = HubHold(hub), hub = &hub] { window_.hubs_page().show_ignored_nicks(*hub); });
+}
+
 void QtWindowOperations::update_title() {
     queue([this] { window_.refresh_title(); });
 }

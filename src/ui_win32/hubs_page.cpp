@@ -123,6 +123,11 @@ void HubsPage::uncheck_hub(const Hub& hub) {
     if (row >= 0) set_check_image(row, false);
 }
 
+void HubsPage::show_ignored_nicks(const Hub& hub) {
+    if (state_.selected_hub.load() == &hub)
+        set_control_text(dialog_, id::kIgnoredNicks, wide_from_bytes(editor_fields_of(hub).ignored_nicks));
+}
+
 bool HubsPage::on_command(int id, int code) {
     switch (id) {
         case id::kAddOrUpdate:

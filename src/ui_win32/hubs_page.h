@@ -37,6 +37,8 @@ public:
     // The window's side of the hub workers' calls.
     void show_status_text(const Hub& hub, const std::wstring& text);
     void uncheck_hub(const Hub& hub);
+    // The selected hub's ignored nicks, shown again after a worker added one.
+    void show_ignored_nicks(const Hub& hub);
 
 private:
     void fill_list();

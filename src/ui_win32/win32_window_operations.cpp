@@ -39,6 +39,10 @@ void Win32WindowOperations::uncheck_hub_item(Hub& hub) {
     dialog_.post([hold = HubHold(hub), hub = &hub](MainDialog& dialog) { dialog.hubs_page().uncheck_hub(*hub); });
 }
 
+void Win32WindowOperations::ignored_nicks_changed(const Hub& hub) {
+    dialog_.post([hold = HubHold(hub), hub = &hub](MainDialog& dialog) { dialog.hubs_page().show_ignored_nicks(*hub); });
+}
+
 void Win32WindowOperations::update_title() {
     dialog_.post([](MainDialog& dialog) { dialog.refresh_title(); });
 }

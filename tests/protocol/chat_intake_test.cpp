@@ -297,6 +297,9 @@ TEST(ChatIntake, LearnsTheSecurityBot) {
             return text.find("as the hub's security bot") != std::string::npos;
         });
         EXPECT_EQ(told, !c.learned.empty());
+        // The hub editor is told, so storing it keeps the learned nick.
+        const std::vector<std::string> editor_told = bench.t.window.texts(RecordingWindow::Kind::IgnoredNicksChanged);
+        EXPECT_EQ(editor_told.size(), c.learned.empty() ? 0u : 1u);
         // A learned sender is ignored at once.
         if (!c.learned.empty()) {
             EXPECT_EQ(queued(bench.b), "");

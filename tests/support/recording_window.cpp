@@ -45,6 +45,11 @@ void RecordingWindow::uncheck_hub_item(Hub& hub) {
     record({Kind::UncheckHubItem, &hub, {}});
 }
 
+void RecordingWindow::ignored_nicks_changed(const Hub& hub) {
+    start_call(Kind::IgnoredNicksChanged);
+    record({Kind::IgnoredNicksChanged, &hub, {}});
+}
+
 void RecordingWindow::update_title() {
     start_call(Kind::UpdateTitle);
     std::lock_guard guard(lock_);

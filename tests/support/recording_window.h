@@ -23,6 +23,7 @@ public:
         AddToHubSelector,
         RemoveFromHubSelector,
         UncheckHubItem,
+        IgnoredNicksChanged,
         UpdateTitle
     };
 
@@ -42,6 +43,7 @@ public:
     void add_to_hub_selector(Hub& hub, std::string_view address) override;
     void remove_from_hub_selector(const Hub& hub) override;
     void uncheck_hub_item(Hub& hub) override;
+    void ignored_nicks_changed(const Hub& hub) override;
     void update_title() override;
 
     std::vector<Call> calls() const;

@@ -8,9 +8,11 @@
 #include <QTest>
 #include <thread>
 
+#include "protocol/learned_nicks.h"
 #include "test_window.h"
 #include "ui/chat_console.h"
 #include "ui/chat_page.h"
+#include "ui/multi_line_edit.h"
 #include "ui/qt_window_operations.h"
 
 using hw::test::TestWindow;
@@ -21,6 +23,7 @@ private slots:
     void calls_from_a_worker_are_carried_out_by_the_window();
     void calls_about_a_deleted_hub_touch_nothing_else();
     void calls_queued_before_a_delete_keep_the_record_until_they_ran();
+    void a_nick_a_worker_learned_shows_in_the_editor_and_storing_keeps_it();
 };
 
 void WindowOperationsTest::calls_from_a_worker_are_carried_out_by_the_window() {
@@ -114,6 +117,33 @@ void WindowOperationsTest::calls_queued_before_a_delete_keep_the_record_until_th
     QCOMPARE(list->item(0)->checkState(), Qt::Checked);
     QCOMPARE(t.state().hubs.reclaim(), std::size_t{0});
     QCOMPARE(t.state().hubs.allocated(), std::size_t{1});
+}
+
+// A worker that learns a hub's security bot adds it to the hub's ignored
+// nicks: the editor shows it for the selected hub, so "Add / Update" stores it
+// again rather than the list the editor held before. Another hub's learned nick
+// leaves the editor alone.
+void WindowOperationsTest::a_nick_a_worker_learned_shows_in_the_editor_and_storing_keeps_it() {
+    TestWindow t([](hw::GlobalState& state) {
+        hw::test::add_hub(state, "one.example", "One").settings.ignored_nicks.assign("Spammer\r\n");
+        hw::test::add_hub(state, "two.example", "Two");
+    });
+    t.control<QListWidget>(200)->setCurrentRow(0);
+    t.control<QListWidget>(201)->setCurrentRow(0);
+    hw::Hub& one = *t.state().hubs.at(0);
+    hw::Hub& two = *t.state().hubs.at(1);
+    hw::ui::QtWindowOperations operations(t.window());
+    std::thread([&] {
+        for (hw::Hub* hub : {&one, &two}) {
+            hw::learn_nick(hub->settings.ignored_nicks, "Hub-Security");
+            operations.ignored_nicks_changed(*hub);
+        }
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.control<hw::ui::MultiLineEdit>(104)->bytes(), std::string("Spammer\r\nHub-Security\r\n"));
+    t.control<QPushButton>(501)->click();
+    QCOMPARE(one.settings.ignored_nicks.str(), std::string("Spammer\r\nHub-Security\r\n"));
+    QCOMPARE(two.settings.ignored_nicks.str(), std::string("Hub-Security\r\n"));
 }
 
 QTEST_MAIN(WindowOperationsTest)

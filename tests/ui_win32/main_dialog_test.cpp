@@ -16,6 +16,7 @@
 #include "core/hub_list.h"
 #include "core/settings_file.h"
 #include "platform/utf16_windows.h"
+#include "protocol/learned_nicks.h"
 #include "support/send_queue.h"
 #include "test_dialog.h"
 #include "ui_win32/control_ids.h"
@@ -497,6 +498,34 @@ TEST(MainDialog, CallsPostedBeforeADeleteKeepTheRecordUntilTheyRan) {
     EXPECT_TRUE(ListView_GetCheckState(window.control(id::kHubList), 0));
     EXPECT_EQ(window.state().hubs.reclaim(), 0u);
     EXPECT_EQ(window.state().hubs.allocated(), 1u);
+}
+
+// A worker that learns a hub's security bot adds it to the hub's ignored
+// nicks: the editor shows it for the selected hub, so "Add / Update" stores it
+// again rather than the list the editor held before. Another hub's learned nick
+// leaves the editor alone.
+TEST(MainDialog, ANickAWorkerLearnedShowsInTheEditorAndStoringKeepsIt) {
+    Hub* shown = nullptr;
+    Hub* other = nullptr;
+    TestDialog window([&](GlobalState& state) {
+        shown = &add_hub(state, "a.example", "a");
+        other = &add_hub(state, "b.example", "b");
+        shown->settings.ignored_nicks.assign("Spammer\r\n");
+    });
+    window.select_item(id::kPageSelector, 0);
+    window.select_item(id::kHubList, 0);
+    ui_win32::Win32WindowOperations operations(window.dialog());
+    std::thread([&] {
+        for (Hub* hub : {shown, other}) {
+            EXPECT_TRUE(learn_nick(hub->settings.ignored_nicks, "Hub-Security"));
+            operations.ignored_nicks_changed(*hub);
+        }
+    }).join();
+    window.serve();
+    EXPECT_EQ(window.text(id::kIgnoredNicks), "Spammer\r\nHub-Security\r\n");
+    window.click(id::kAddOrUpdate);
+    EXPECT_EQ(shown->settings.ignored_nicks.str(), "Spammer\r\nHub-Security\r\n");
+    EXPECT_EQ(other->settings.ignored_nicks.str(), "Hub-Security\r\n");
 }
 
 TEST(MainDialog, TheConsoleIsTrimmedBelowItsLimit) {
