@@ -85,36 +85,42 @@ std::wstring executable_path() {
 
 // Sets the folder's security on `path` and, inside a folder, on everything in
 // it: a folder made earlier by someone else may hold files its maker still
-// owns, and an owner can always read and change a file's permissions. Links are
-// refused, so that nothing outside the folder is changed.
-std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return "'" + to_utf8(path) + "': " + system_error_text(::GetLastError());
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL list = nullptr;
-    PSID owner = nullptr;
-    ::GetSecurityDescriptorDacl(security, &present, &list, &defaulted);
-    ::GetSecurityDescriptorOwner(security, &owner, &defaulted);
-    std::wstring name = path;
-    const DWORD error = ::SetNamedSecurityInfoW(
-        name.data(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner,
-        nullptr, list, nullptr);
-    if (error != ERROR_SUCCESS)
-        return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+// owns, and an owner can always read and change a file's permissions. Each is
+// changed through a handle to itself, opened without following a link. Links
+// are refused, and so are files with a second name (a hard link, whose other
+// name may be anywhere on the drive), so that nothing outside the folder is changed.
+std::string secure(const std::wstring& path, PSID owner, PACL list) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    std::string problem;
+    if (!::GetFileInformationByHandle(handle, &information))
+        problem = "cannot read '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        problem = "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
+    else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks > 1)
+        problem = "'" + to_utf8(path) +
+                  "' is a hard link (the same file has another name, which may be anywhere on the drive); "
+                  "the service's folder may hold none";
+    else if (const DWORD error = ::SetSecurityInfo(
+                 handle, SE_FILE_OBJECT,
+                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                 owner, nullptr, list, nullptr);
+             error != ERROR_SUCCESS)
+        problem = "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
+    ::CloseHandle(handle);
+    if (!problem.empty() || !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return problem;
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return {};
-    std::string problem;
     do {
         const std::wstring entry = found.cFileName;
         if (entry == L"." || entry == L"..") continue;
-        problem = secure(path + L"\\" + entry, security);
+        problem = secure(path + L"\\" + entry, owner, list);
     } while (problem.empty() && ::FindNextFileW(search, &found));
     ::FindClose(search);
     return problem;
@@ -139,26 +145,31 @@ bool empty_or_a_bridges(const std::wstring& folder) {
 }
 
 std::string prepare_folder(const std::wstring& folder) {
-    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS)
-            return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
-        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return "'" + to_utf8(folder) + "' is a file, not a folder";
-        // Everything in it changes hands: only a folder of the bridge's own is taken over.
-        if (!empty_or_a_bridges(folder))
-            return "the folder '" + to_utf8(folder) +
-                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has "
-                   "used";
-    }
-    PSECURITY_DESCRIPTOR security = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
-                                                                nullptr))
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &made, nullptr))
         return "cannot make the folder's permissions: " + system_error_text(::GetLastError());
-    const std::string problem = secure(folder, security);
-    ::LocalFree(security);
-    return problem;
+    const std::unique_ptr<void, decltype(&::LocalFree)> security(made, ::LocalFree);
+    // A new folder has its permissions from the start: nobody can put anything
+    // in it before they are set.
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.get(), FALSE};
+    if (::CreateDirectoryW(folder.c_str(), &attributes)) return {};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS)
+        return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
+    const DWORD found = ::GetFileAttributesW(folder.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && !(found & FILE_ATTRIBUTE_DIRECTORY))
+        return "'" + to_utf8(folder) + "' is a file, not a folder";
+    // Everything in it changes hands: only a folder of the bridge's own is taken over.
+    if (!empty_or_a_bridges(folder))
+        return "the folder '" + to_utf8(folder) +
+               "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has used";
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    PSID owner = nullptr;
+    ::GetSecurityDescriptorDacl(security.get(), &present, &list, &defaulted);
+    ::GetSecurityDescriptorOwner(security.get(), &owner, &defaulted);
+    return secure(folder, owner, list);
 }
 
 // The service's entries in the Application event log: their texts are given

@@ -230,6 +230,30 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     }
 }
 
+// A hard link is a second name of a file that may live anywhere on the drive
+// (a system file its maker could merely read): taking it over would hand that
+// file to the service's account. Such a folder is refused, wherever in it the
+// link is; the file's own folder and the folder of the first case are no link.
+TEST(ServiceFolder, AHardLinkInTheFolderIsRefused) {
+    test::TempFolder temp;
+    const std::filesystem::path outside = temp.file("outside.dat");
+    std::ofstream(outside) << "someone else's";
+    const struct {
+        std::string link;
+    } cases[] = {{"Hubweaver.dat"}, {"Hubweaver.lock"}, {"2026-01-02\\hub.log"}};
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / ("bridge " + std::to_string(++number));
+        const std::filesystem::path link = folder / c.link;
+        std::filesystem::create_directories(link.parent_path());
+        std::ofstream(folder / "Hubweaver.lock");
+        std::filesystem::remove(link);
+        ASSERT_TRUE(::CreateHardLinkW(link.wstring().c_str(), outside.wstring().c_str(), nullptr)) << link;
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_NE(problem.find("'" + link.string() + "' is a hard link"), std::string::npos) << problem;
+    }
+}
+
 // Whether the console's handler returns within a second with `event` (on
 // shutdown it never does: the process ends while it waits).
 bool console_handler_returns(DWORD event) {
