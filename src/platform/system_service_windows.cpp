@@ -83,6 +83,38 @@ std::wstring executable_path() {
     return path;
 }
 
+// Whether `owner` may own what the service's folder takes over: the
+// administrators, the system, the service's account, or the administrator who
+// installs. Another user's file may be held open by its maker, who keeps what
+// the handle was opened for after the permissions change.
+bool trusted_owner(PSID owner) {
+    for (const WELL_KNOWN_SID_TYPE trusted : {WinBuiltinAdministratorsSid, WinLocalSystemSid, WinLocalServiceSid})
+        if (::IsWellKnownSid(owner, trusted)) return true;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    const bool read = size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    ::CloseHandle(token);
+    return read && ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+}
+
+std::string account_name(PSID sid) {
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD name_size = std::size(name);
+    DWORD domain_size = std::size(domain);
+    SID_NAME_USE use{};
+    if (::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return to_utf8(domain_size > 0 ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return "an unknown account";
+    const std::string written = to_utf8(text);
+    ::LocalFree(text);
+    return written;
+}
+
 // Sets the folder's security on `path` and, inside a folder, on everything in
 // it: a folder made earlier by someone else may hold files its maker still
 // owns, and an owner can always read and change a file's permissions. Each is
@@ -97,9 +129,18 @@ std::string secure(const std::wstring& path, PSID owner, PACL list) {
     if (handle == INVALID_HANDLE_VALUE)
         return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
     BY_HANDLE_FILE_INFORMATION information{};
+    PSID found_owner = nullptr;
+    PSECURITY_DESCRIPTOR found_security = nullptr;
     std::string problem;
     if (!::GetFileInformationByHandle(handle, &information))
         problem = "cannot read '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    else if (const DWORD read_error = ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                                   &found_owner, nullptr, nullptr, nullptr, &found_security);
+             read_error != ERROR_SUCCESS)
+        problem = "cannot read the owner of '" + to_utf8(path) + "': " + system_error_text(read_error);
+    else if (found_owner != nullptr && !trusted_owner(found_owner))
+        problem = "'" + to_utf8(path) + "' belongs to " + account_name(found_owner) +
+                  ", who may still hold it open; name a new folder, or one only the administrators have used";
     else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         problem = "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
     else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks > 1)
@@ -112,6 +153,7 @@ std::string secure(const std::wstring& path, PSID owner, PACL list) {
                  owner, nullptr, list, nullptr);
              error != ERROR_SUCCESS)
         problem = "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
+    ::LocalFree(found_security);
     ::CloseHandle(handle);
     if (!problem.empty() || !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return problem;
     WIN32_FIND_DATAW found{};

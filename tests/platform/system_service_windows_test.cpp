@@ -230,6 +230,45 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     }
 }
 
+// Setting an owner other than oneself needs the restore privilege, which an
+// administrator holds but has to turn on.
+bool restore_privilege_on() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return false;
+    TOKEN_PRIVILEGES privileges{1, {{{}, SE_PRIVILEGE_ENABLED}}};
+    const bool on = ::LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &privileges.Privileges[0].Luid) &&
+                    ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                    ::GetLastError() == ERROR_SUCCESS;
+    ::CloseHandle(token);
+    return on;
+}
+
+// What another user owns in the folder, or the folder itself, may still be
+// open in that user's hands with the access it was opened for, whatever its
+// permissions become: such a folder is refused.
+TEST(ServiceFolder, WhatAnotherUserOwnsIsRefused) {
+    test::TempFolder temp;
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    if (!restore_privilege_on()) GTEST_SKIP() << "only an administrator can give a file another owner";
+    int number = 0;
+    for (const std::string owned : {"", "Hubweaver.dat", "2026-01-02\\hub.log"}) {
+        const std::filesystem::path folder = temp.path() / ("bridge " + std::to_string(++number));
+        std::filesystem::create_directories(folder / "2026-01-02");
+        for (const char* file : {"Hubweaver.lock", "Hubweaver.dat", "2026-01-02\\hub.log"})
+            std::ofstream(folder / file) << "x";
+        const std::filesystem::path path = owned.empty() ? folder : folder / owned;
+        PSID users = nullptr;
+        ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-545", &users));
+        std::wstring name = path.wstring();
+        ASSERT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr,
+                                          nullptr, nullptr),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ::LocalFree(users);
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_NE(problem.find("'" + path.string() + "' belongs to BUILTIN\\Users"), std::string::npos) << problem;
+    }
+}
+
 // A hard link is a second name of a file that may live anywhere on the drive
 // (a system file its maker could merely read): taking it over would hand that
 // file to the service's account. Such a folder is refused, wherever in it the
