@@ -45,7 +45,7 @@ std::vector<std::string> words_of(const std::string& line) {
 TEST(ServiceCommandLine, TheServiceReadsBackItsFolder) {
     const std::string program = "C:\\Program Files\\Hub weaver\\hubweaver.exe";
     for (const std::string folder : {"C:\\ProgramData\\Hubweaver", "C:\\Bridge Folder", "C:\\Bridge Folder\\",
-                                     "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "",
+                                     "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "", "C:\\R&D (old)",
                                      "C:\\Gr\xC3\xBC\xC3\x9F"
                                      "e\\\xE2\x82\xAC"}) {
         const std::vector<std::string> words = words_of(
