@@ -100,6 +100,16 @@ bool trusted_owner(PSID owner) {
     return read && ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
 }
 
+// The account Windows keeps its own files with (C:\\Program Files is its).
+bool is_trusted_installer(PSID sid) {
+    PSID installer = nullptr;
+    if (!::ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &installer))
+        return false;
+    const bool same = ::EqualSid(sid, installer);
+    ::LocalFree(installer);
+    return same;
+}
+
 std::string account_name(PSID sid) {
     wchar_t name[256];
     wchar_t domain[256];
@@ -254,6 +264,37 @@ bool in_own_user_folders(const std::string& path) {
                                   static_cast<int>(profile.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::string changeable_by_others(const std::string& path) {
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (const DWORD error =
+            ::GetNamedSecurityInfoW(to_utf16(path).c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &list,
+                                    nullptr, &security);
+        error != ERROR_SUCCESS)
+        return "an account this program cannot name (" + system_error_text(error) + ")";
+    const std::unique_ptr<void, decltype(&::LocalFree)> kept(security, ::LocalFree);
+    // An owner may always change the permissions; no list at all lets everyone in.
+    if (owner != nullptr && !trusted_owner(owner)) return account_name(owner);
+    if (list == nullptr) return "Everyone";
+    // What replaces the file, or adds, removes or renames what is in the folder.
+    constexpr ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                      WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < list->AceCount; ++index) {
+        ACE_HEADER* entry = nullptr;
+        if (!::GetAce(list, index, reinterpret_cast<void**>(&entry)) || entry->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (entry->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(entry);
+        const PSID who = &allowed->SidStart;
+        if ((allowed->Mask & kChanging) && !trusted_owner(who) && !::IsWellKnownSid(who, WinCreatorOwnerSid) &&
+            !is_trusted_installer(who))
+            return account_name(who);
+    }
+    return {};
+}
+
 std::string default_service_folder() {
     const std::wstring data = known_folder(FOLDERID_ProgramData);
     return data.empty() ? std::string() : to_utf8(data) + "\\" + kServiceName;
@@ -274,6 +315,16 @@ ServiceCommandResult install_service(const std::string& named_folder) {
         if (path->find(L'%') != std::wstring::npos)
             return failed("the service's command line cannot hold '" + to_utf8(*path) +
                           "': the service manager would read its '%' as the start of a variable");
+    }
+    // The service runs the program, and the libraries beside it, as its account:
+    // whoever may change them would run their own code as the service.
+    const std::wstring program_folder = program.substr(0, program.find_last_of(L'\\'));
+    for (const std::wstring* path : {&program, &program_folder}) {
+        if (const std::string who = changeable_by_others(to_utf8(*path)); !who.empty())
+            return failed("'" + to_utf8(*path) + "' may be changed by " + who +
+                          ", and the service would run what they put there: copy hubweaver.exe to a folder only "
+                          "the administrators can change, such as C:\\Program Files\\Hubweaver, and run "
+                          "'hubweaver service install' from there");
     }
     if (in_own_user_folders(to_utf8(program)))
         return failed(std::string("the service's account (") + kServiceAccountText +

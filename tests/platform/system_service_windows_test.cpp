@@ -230,6 +230,36 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     }
 }
 
+// The service runs the program and the libraries beside it as its account:
+// who may replace the program, or add to, remove from or rename in its folder,
+// is named; reading and running, and what only folders made inside inherit, are not.
+TEST(ServiceProgram, WhoMayChangeTheProgramOrItsFolderIsNamed) {
+    test::TempFolder temp;
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    const struct {
+        const wchar_t* permissions;
+        std::string who;
+    } cases[] = {
+        {L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)", ""},
+        {L"D:P(A;;FA;;;BA)(A;OICIIO;FA;;;CO)(A;OICIIO;FA;;;BU)", ""},
+        {L"D:P(A;;FA;;;BA)(A;;0x1301bf;;;AU)", "NT AUTHORITY\\Authenticated Users"},
+        {L"D:P(A;;FA;;;BA)(A;;0x100004;;;BU)", "BUILTIN\\Users"},
+        {L"D:P(A;;FA;;;BA)(A;;GW;;;WD)", "Everyone"},
+        {L"D:P(A;;FA;;;BA)(A;;0x10000;;;IU)", "NT AUTHORITY\\INTERACTIVE"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / std::to_string(++number);
+        std::filesystem::create_directories(folder);
+        set_security(folder, c.permissions);
+        const std::string who = platform::changeable_by_others(folder.string());
+        if (c.who.empty())
+            EXPECT_EQ(who, "") << security_of(folder);
+        else
+            EXPECT_NE(who.find(c.who), std::string::npos) << who << " for " << security_of(folder);
+    }
+}
+
 // Setting an owner other than oneself needs the restore privilege, which an
 // administrator holds but has to turn on.
 bool restore_privilege_on() {
