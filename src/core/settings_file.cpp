@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "console/terminal_text.h"
 #include "core/defaults.h"
 #include "platform/paths.h"
 #include "platform/saved_file.h"
@@ -209,6 +210,11 @@ bool save_settings(const GlobalState& state, const std::string& path, std::strin
     return why.empty();
 }
 
-std::string settings_folder_text() { return "settings folder: " + platform::current_folder(); }
+std::string settings_folder_text() {
+    // A folder's name may hold controls (on Linux any byte but "/"): shown, they never act.
+    std::string text = "settings folder: ";
+    append_terminal_safe(text, platform::current_folder());
+    return text;
+}
 
 }  // namespace hw

@@ -14,7 +14,8 @@ namespace hw {
 
 inline constexpr char kSettingsFileName[] = "Hubweaver.dat";
 // Where the settings file and the day logs are (the current folder), as the
-// status and the window say it: "settings folder: " and the folder.
+// status and the window say it: "settings folder: " and the folder, its
+// controls shown as pictures.
 std::string settings_folder_text();
 inline constexpr std::size_t kSettingsMagicBytes = 4;
 inline constexpr std::size_t kSettingsHeaderBytes = kSettingsMagicBytes + kGlobalSettingsBytes + 4;  // 17,691

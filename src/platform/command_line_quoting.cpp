@@ -3,7 +3,9 @@
 namespace hw::platform {
 
 std::string quote_argument(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) return word;
+    // Besides blanks and quotes, what a command prompt takes as its own (the
+    // line `service install` shows is typed there): inside quotes it is text.
+    if (!word.empty() && word.find_first_of(" \t\n\v\"&|<>^()") == std::string::npos) return word;
     std::string quoted = "\"";
     std::size_t backslashes = 0;
     for (const char c : word) {

@@ -11,7 +11,7 @@
 namespace hw::platform {
 
 // One argument after the program's path: as it is when nothing in it needs
-// quoting, else in quotes, with each quote and the backslashes before a quote
+// quoting (for the program, nor for a command prompt it is typed at), else in quotes, with each quote and the backslashes before a quote
 // (or before the closing quote) escaped by backslashes.
 std::string quote_argument(const std::string& word);
 

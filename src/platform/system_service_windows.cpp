@@ -83,38 +83,96 @@ std::wstring executable_path() {
     return path;
 }
 
+// Whether `owner` may own what the service's folder takes over: the
+// administrators, the system, the service's account, or the administrator who
+// installs. Another user's file may be held open by its maker, who keeps what
+// the handle was opened for after the permissions change.
+bool trusted_owner(PSID owner) {
+    for (const WELL_KNOWN_SID_TYPE trusted : {WinBuiltinAdministratorsSid, WinLocalSystemSid, WinLocalServiceSid})
+        if (::IsWellKnownSid(owner, trusted)) return true;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    const bool read = size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    ::CloseHandle(token);
+    return read && ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+}
+
+// The account Windows keeps its own files with (C:\\Program Files is its).
+bool is_trusted_installer(PSID sid) {
+    PSID installer = nullptr;
+    if (!::ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &installer))
+        return false;
+    const bool same = ::EqualSid(sid, installer);
+    ::LocalFree(installer);
+    return same;
+}
+
+std::string account_name(PSID sid) {
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD name_size = std::size(name);
+    DWORD domain_size = std::size(domain);
+    SID_NAME_USE use{};
+    if (::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return to_utf8(domain_size > 0 ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return "an unknown account";
+    const std::string written = to_utf8(text);
+    ::LocalFree(text);
+    return written;
+}
+
 // Sets the folder's security on `path` and, inside a folder, on everything in
 // it: a folder made earlier by someone else may hold files its maker still
-// owns, and an owner can always read and change a file's permissions. Links are
-// refused, so that nothing outside the folder is changed.
-std::string secure(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return "'" + to_utf8(path) + "': " + system_error_text(::GetLastError());
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL list = nullptr;
-    PSID owner = nullptr;
-    ::GetSecurityDescriptorDacl(security, &present, &list, &defaulted);
-    ::GetSecurityDescriptorOwner(security, &owner, &defaulted);
-    std::wstring name = path;
-    const DWORD error = ::SetNamedSecurityInfoW(
-        name.data(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner,
-        nullptr, list, nullptr);
-    if (error != ERROR_SUCCESS)
-        return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+// owns, and an owner can always read and change a file's permissions. Each is
+// changed through a handle to itself, opened without following a link. Links
+// are refused, and so are files with a second name (a hard link, whose other
+// name may be anywhere on the drive), so that nothing outside the folder is changed.
+std::string secure(const std::wstring& path, PSID owner, PACL list) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    PSID found_owner = nullptr;
+    PSECURITY_DESCRIPTOR found_security = nullptr;
+    std::string problem;
+    if (!::GetFileInformationByHandle(handle, &information))
+        problem = "cannot read '" + to_utf8(path) + "': " + system_error_text(::GetLastError());
+    else if (const DWORD read_error = ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                                   &found_owner, nullptr, nullptr, nullptr, &found_security);
+             read_error != ERROR_SUCCESS)
+        problem = "cannot read the owner of '" + to_utf8(path) + "': " + system_error_text(read_error);
+    else if (found_owner != nullptr && !trusted_owner(found_owner))
+        problem = "'" + to_utf8(path) + "' belongs to " + account_name(found_owner) +
+                  ", who may still hold it open; name a new folder, or one only the administrators have used";
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        problem = "'" + to_utf8(path) + "' is a link; the service's folder may hold none";
+    else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks > 1)
+        problem = "'" + to_utf8(path) +
+                  "' is a hard link (the same file has another name, which may be anywhere on the drive); "
+                  "the service's folder may hold none";
+    else if (const DWORD error = ::SetSecurityInfo(
+                 handle, SE_FILE_OBJECT,
+                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                 owner, nullptr, list, nullptr);
+             error != ERROR_SUCCESS)
+        problem = "cannot set the permissions of '" + to_utf8(path) + "': " + system_error_text(error);
+    ::LocalFree(found_security);
+    ::CloseHandle(handle);
+    if (!problem.empty() || !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return problem;
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return {};
-    std::string problem;
     do {
         const std::wstring entry = found.cFileName;
         if (entry == L"." || entry == L"..") continue;
-        problem = secure(path + L"\\" + entry, security);
+        problem = secure(path + L"\\" + entry, owner, list);
     } while (problem.empty() && ::FindNextFileW(search, &found));
     ::FindClose(search);
     return problem;
@@ -139,26 +197,31 @@ bool empty_or_a_bridges(const std::wstring& folder) {
 }
 
 std::string prepare_folder(const std::wstring& folder) {
-    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS)
-            return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
-        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return "'" + to_utf8(folder) + "' is a file, not a folder";
-        // Everything in it changes hands: only a folder of the bridge's own is taken over.
-        if (!empty_or_a_bridges(folder))
-            return "the folder '" + to_utf8(folder) +
-                   "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has "
-                   "used";
-    }
-    PSECURITY_DESCRIPTOR security = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &security,
-                                                                nullptr))
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &made, nullptr))
         return "cannot make the folder's permissions: " + system_error_text(::GetLastError());
-    const std::string problem = secure(folder, security);
-    ::LocalFree(security);
-    return problem;
+    const std::unique_ptr<void, decltype(&::LocalFree)> security(made, ::LocalFree);
+    // A new folder has its permissions from the start: nobody can put anything
+    // in it before they are set.
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.get(), FALSE};
+    if (::CreateDirectoryW(folder.c_str(), &attributes)) return {};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS)
+        return "cannot make the folder '" + to_utf8(folder) + "': " + system_error_text(error);
+    const DWORD found = ::GetFileAttributesW(folder.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && !(found & FILE_ATTRIBUTE_DIRECTORY))
+        return "'" + to_utf8(folder) + "' is a file, not a folder";
+    // Everything in it changes hands: only a folder of the bridge's own is taken over.
+    if (!empty_or_a_bridges(folder))
+        return "the folder '" + to_utf8(folder) +
+               "' holds files that are not a bridge's; name a new or empty folder, or one a bridge has used";
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    PSID owner = nullptr;
+    ::GetSecurityDescriptorDacl(security.get(), &present, &list, &defaulted);
+    ::GetSecurityDescriptorOwner(security.get(), &owner, &defaulted);
+    return secure(folder, owner, list);
 }
 
 // The service's entries in the Application event log: their texts are given
@@ -201,6 +264,37 @@ bool in_own_user_folders(const std::string& path) {
                                   static_cast<int>(profile.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::string changeable_by_others(const std::string& path) {
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (const DWORD error =
+            ::GetNamedSecurityInfoW(to_utf16(path).c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &list,
+                                    nullptr, &security);
+        error != ERROR_SUCCESS)
+        return "an account this program cannot name (" + system_error_text(error) + ")";
+    const std::unique_ptr<void, decltype(&::LocalFree)> kept(security, ::LocalFree);
+    // An owner may always change the permissions; no list at all lets everyone in.
+    if (owner != nullptr && !trusted_owner(owner)) return account_name(owner);
+    if (list == nullptr) return "Everyone";
+    // What replaces the file, or adds, removes or renames what is in the folder.
+    constexpr ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                      WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < list->AceCount; ++index) {
+        ACE_HEADER* entry = nullptr;
+        if (!::GetAce(list, index, reinterpret_cast<void**>(&entry)) || entry->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (entry->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(entry);
+        const PSID who = &allowed->SidStart;
+        if ((allowed->Mask & kChanging) && !trusted_owner(who) && !::IsWellKnownSid(who, WinCreatorOwnerSid) &&
+            !is_trusted_installer(who))
+            return account_name(who);
+    }
+    return {};
+}
+
 std::string default_service_folder() {
     const std::wstring data = known_folder(FOLDERID_ProgramData);
     return data.empty() ? std::string() : to_utf8(data) + "\\" + kServiceName;
@@ -221,6 +315,16 @@ ServiceCommandResult install_service(const std::string& named_folder) {
         if (path->find(L'%') != std::wstring::npos)
             return failed("the service's command line cannot hold '" + to_utf8(*path) +
                           "': the service manager would read its '%' as the start of a variable");
+    }
+    // The service runs the program, and the libraries beside it, as its account:
+    // whoever may change them would run their own code as the service.
+    const std::wstring program_folder = program.substr(0, program.find_last_of(L'\\'));
+    for (const std::wstring* path : {&program, &program_folder}) {
+        if (const std::string who = changeable_by_others(to_utf8(*path)); !who.empty())
+            return failed("'" + to_utf8(*path) + "' may be changed by " + who +
+                          ", and the service would run what they put there: copy hubweaver.exe to a folder only "
+                          "the administrators can change, such as C:\\Program Files\\Hubweaver, and run "
+                          "'hubweaver service install' from there");
     }
     if (in_own_user_folders(to_utf8(program)))
         return failed(std::string("the service's account (") + kServiceAccountText +

@@ -16,6 +16,11 @@ namespace hw::platform {
 // holds anything but a bridge's files. Empty on success, else what failed.
 std::string secure_service_folder(const std::string& folder);
 
+// Who, other than the administrators, the system, the installing administrator
+// and the system's installer, may change the file or folder `path` (replace it,
+// or add, remove or rename what is in it); empty when nobody.
+std::string changeable_by_others(const std::string& path);
+
 // Whether `path` is inside the current user's own folders (the profile, where
 // a per-user install puts the program): closed to the service's account, so a
 // service could not start a program from there.

@@ -18,12 +18,15 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// The bridge's runs, the service's words and the option only the service's
+// registered command line holds.
 TEST(CommandLine, RunsTheBridgeOrFails) {
     using A = CommandLine::Action;
     struct Case {
         std::vector<std::string> words;
         A action;
         std::string folder;
+        bool as_service = false;
     };
     const Case cases[] = {
         {{}, A::RunWindow, ""},
@@ -43,11 +46,21 @@ TEST(CommandLine, RunsTheBridgeOrFails) {
         {{"hubs", "add", "a", "--get", "--no-get"}, A::Fail, ""},
         {{"options", "set", "lines"}, A::Fail, ""},
         {{"say", "all"}, A::Fail, ""},
+        {{"service", "install"}, A::InstallService, ""},
+        {{"service", "install", "--dir", "C:\\Bridge Folder"}, A::InstallService, "C:\\Bridge Folder"},
+        {{"--dir", "D:\\b", "service", "install"}, A::InstallService, "D:\\b"},
+        {{"service", "remove"}, A::RemoveService, ""},
+        {{"service"}, A::Fail, ""},
+        {{"service", "start"}, A::Fail, ""},
+        {{"service", "install", "extra"}, A::Fail, ""},
+        {{"--headless", "--as-service", "--dir", "C:\\x y"}, A::RunHeadless, "C:\\x y", true},
+        {{"--as-service"}, A::RunHeadless, "", true},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_command_line(c.words);
-        EXPECT_EQ(line.action, c.action) << "for: " << joined(c.words);
+        EXPECT_EQ(line.action, c.action) << "for: " << joined(c.words) << line.text;
         EXPECT_EQ(line.folder, c.folder) << "for: " << joined(c.words);
+        EXPECT_EQ(line.as_service, c.as_service) << "for: " << joined(c.words);
         EXPECT_EQ(line.action == A::Fail || line.action == A::ShowHelp, !line.text.empty())
             << "for: " << joined(c.words);
     }
@@ -55,33 +68,9 @@ TEST(CommandLine, RunsTheBridgeOrFails) {
     EXPECT_NE(parse_command_line({"--help"}).text.find("--headless"), std::string::npos);
 }
 
-// The service's words, and the option only its registered command line holds.
-TEST(CommandLine, ServiceCommandsAndTheServiceRun) {
-    using A = CommandLine::Action;
-    struct Case {
-        std::vector<std::string> words;
-        A action;
-        std::string folder;
-        bool as_service;
-    };
-    const Case cases[] = {
-        {{"service", "install"}, A::InstallService, "", false},
-        {{"service", "install", "--dir", "C:\\Bridge Folder"}, A::InstallService, "C:\\Bridge Folder", false},
-        {{"--dir", "D:\\b", "service", "install"}, A::InstallService, "D:\\b", false},
-        {{"service", "remove"}, A::RemoveService, "", false},
-        {{"service"}, A::Fail, "", false},
-        {{"service", "start"}, A::Fail, "", false},
-        {{"service", "install", "extra"}, A::Fail, "", false},
-        {{"--headless", "--as-service", "--dir", "C:\\x y"}, A::RunHeadless, "C:\\x y", true},
-        {{"--as-service"}, A::RunHeadless, "", true},
-        {{"--headless"}, A::RunHeadless, "", false},
-    };
-    for (const Case& c : cases) {
-        const CommandLine line = parse_command_line(c.words);
-        EXPECT_EQ(line.action, c.action) << "for: " << joined(c.words) << line.text;
-        EXPECT_EQ(line.folder, c.folder) << "for: " << joined(c.words);
-        EXPECT_EQ(line.as_service, c.as_service) << "for: " << joined(c.words);
-    }
+// The service's words are in --help; the option only the service's registered
+// command line holds is not.
+TEST(CommandLine, TheHelpNamesTheServiceCommands) {
     const std::string help = parse_command_line({"--help"}).text;
     EXPECT_NE(help.find("service"), std::string::npos) << help;
     // Hidden: a person starts the bridge with --headless.

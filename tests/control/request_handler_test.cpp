@@ -51,20 +51,34 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
 }
 
 // `status` names the folder of the settings file and the day logs: the
-// bridge's own folder, which it works in.
+// bridge's own folder, which it works in. A folder's name may hold controls
+// that would act on the terminal or start a line of their own: the text shows
+// them as pictures, the JSON keeps the name as it is.
 TEST(RequestHandler, StatusNamesTheSettingsFolder) {
     Handled h;
     h.live.add_hub("one.example:411", 0);
-    const std::filesystem::path started = std::filesystem::current_path();
-    std::filesystem::current_path(h.live.folder.path());
-    const Reply text = h.answer(RequestKind::Status);
-    const Reply json = h.answer(RequestKind::Status, true);
-    std::filesystem::current_path(started);
-    const std::string folder = std::filesystem::canonical(h.live.folder.path()).string();
-    const std::size_t second_line_end = text.out.find('\n', text.out.find('\n') + 1);
-    ASSERT_NE(second_line_end, std::string::npos) << text.out;
-    EXPECT_EQ(text.out.substr(0, second_line_end + 1), "logged in to 0 of 1 hubs\nsettings folder: " + folder + "\n");
-    EXPECT_EQ(nlohmann::json::parse(json.out).value("settings_folder", ""), folder) << json.out;
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"bridge", "bridge"},
+        {"a\x1b[2Jb\nhub x: logged in", "a\u241b[2Jb\u240ahub x: logged in"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = h.live.folder.path() / c.name;
+        std::filesystem::create_directory(folder);
+        const std::filesystem::path started = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        const Reply text = h.answer(RequestKind::Status);
+        const Reply json = h.answer(RequestKind::Status, true);
+        std::filesystem::current_path(started);
+        const std::string base = std::filesystem::canonical(h.live.folder.path()).string() + "/";
+        const std::size_t second_line_end = text.out.find('\n', text.out.find('\n') + 1);
+        ASSERT_NE(second_line_end, std::string::npos) << text.out;
+        EXPECT_EQ(text.out.substr(0, second_line_end + 1),
+                  "logged in to 0 of 1 hubs\nsettings folder: " + base + c.shown + "\n");
+        EXPECT_EQ(nlohmann::json::parse(json.out).value("settings_folder", ""), base + c.name) << json.out;
+    }
 }
 
 // A running bridge holding the most hubs refuses another, saying why and how to

@@ -29,6 +29,12 @@ TEST(CommandLineQuoting, ArgumentsReadBackAsWritten) {
          "e",
          "Gr\xC3\xBC\xC3\x9F"
          "e"},
+        // What a command prompt would take as its own (a second command, a
+        // redirection, an escape) stays text inside quotes: the line shown to
+        // be typed there means the folder.
+        {"C:\\R&D", "\"C:\\R&D\""},
+        {"D:\\a|b<c>d", "\"D:\\a|b<c>d\""},
+        {"C:\\Bridge^(old)", "\"C:\\Bridge^(old)\""},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::quote_argument(c.word), c.quoted) << c.word;
 }

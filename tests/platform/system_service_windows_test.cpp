@@ -45,7 +45,7 @@ std::vector<std::string> words_of(const std::string& line) {
 TEST(ServiceCommandLine, TheServiceReadsBackItsFolder) {
     const std::string program = "C:\\Program Files\\Hub weaver\\hubweaver.exe";
     for (const std::string folder : {"C:\\ProgramData\\Hubweaver", "C:\\Bridge Folder", "C:\\Bridge Folder\\",
-                                     "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "",
+                                     "D:\\odd \"quoted\" name\\\\", "\\\\server\\share\\x y", "", "C:\\R&D (old)",
                                      "C:\\Gr\xC3\xBC\xC3\x9F"
                                      "e\\\xE2\x82\xAC"}) {
         const std::vector<std::string> words = words_of(
@@ -227,6 +227,99 @@ TEST(ServiceFolder, AFileALinkOrAMissingParentIsRefused) {
     for (const auto& c : cases) {
         const std::string problem = platform::secure_service_folder(c.path);
         EXPECT_NE(problem.find(c.said), std::string::npos) << c.path << ": " << problem;
+    }
+}
+
+// The service runs the program and the libraries beside it as its account:
+// who may replace the program, or add to, remove from or rename in its folder,
+// is named; reading and running, and what only folders made inside inherit, are not.
+TEST(ServiceProgram, WhoMayChangeTheProgramOrItsFolderIsNamed) {
+    test::TempFolder temp;
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    const struct {
+        const wchar_t* permissions;
+        std::string who;
+    } cases[] = {
+        {L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)", ""},
+        {L"D:P(A;;FA;;;BA)(A;OICIIO;FA;;;CO)(A;OICIIO;FA;;;BU)", ""},
+        {L"D:P(A;;FA;;;BA)(A;;0x1301bf;;;AU)", "NT AUTHORITY\\Authenticated Users"},
+        {L"D:P(A;;FA;;;BA)(A;;0x100004;;;BU)", "BUILTIN\\Users"},
+        {L"D:P(A;;FA;;;BA)(A;;GW;;;WD)", "Everyone"},
+        {L"D:P(A;;FA;;;BA)(A;;0x10000;;;IU)", "NT AUTHORITY\\INTERACTIVE"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / std::to_string(++number);
+        std::filesystem::create_directories(folder);
+        set_security(folder, c.permissions);
+        const std::string who = platform::changeable_by_others(folder.string());
+        if (c.who.empty())
+            EXPECT_EQ(who, "") << security_of(folder);
+        else
+            EXPECT_NE(who.find(c.who), std::string::npos) << who << " for " << security_of(folder);
+    }
+}
+
+// Setting an owner other than oneself needs the restore privilege, which an
+// administrator holds but has to turn on.
+bool restore_privilege_on() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return false;
+    TOKEN_PRIVILEGES privileges{1, {{{}, SE_PRIVILEGE_ENABLED}}};
+    const bool on = ::LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &privileges.Privileges[0].Luid) &&
+                    ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                    ::GetLastError() == ERROR_SUCCESS;
+    ::CloseHandle(token);
+    return on;
+}
+
+// What another user owns in the folder, or the folder itself, may still be
+// open in that user's hands with the access it was opened for, whatever its
+// permissions become: such a folder is refused.
+TEST(ServiceFolder, WhatAnotherUserOwnsIsRefused) {
+    test::TempFolder temp;
+    if (!files_keep_permissions(temp)) GTEST_SKIP() << "this system keeps no permissions of files (Wine)";
+    if (!restore_privilege_on()) GTEST_SKIP() << "only an administrator can give a file another owner";
+    int number = 0;
+    for (const std::string owned : {"", "Hubweaver.dat", "2026-01-02\\hub.log"}) {
+        const std::filesystem::path folder = temp.path() / ("bridge " + std::to_string(++number));
+        std::filesystem::create_directories(folder / "2026-01-02");
+        for (const char* file : {"Hubweaver.lock", "Hubweaver.dat", "2026-01-02\\hub.log"})
+            std::ofstream(folder / file) << "x";
+        const std::filesystem::path path = owned.empty() ? folder : folder / owned;
+        PSID users = nullptr;
+        ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-5-32-545", &users));
+        std::wstring name = path.wstring();
+        ASSERT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr,
+                                          nullptr, nullptr),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ::LocalFree(users);
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_NE(problem.find("'" + path.string() + "' belongs to BUILTIN\\Users"), std::string::npos) << problem;
+    }
+}
+
+// A hard link is a second name of a file that may live anywhere on the drive
+// (a system file its maker could merely read): taking it over would hand that
+// file to the service's account. Such a folder is refused, wherever in it the
+// link is; the file's own folder and the folder of the first case are no link.
+TEST(ServiceFolder, AHardLinkInTheFolderIsRefused) {
+    test::TempFolder temp;
+    const std::filesystem::path outside = temp.file("outside.dat");
+    std::ofstream(outside) << "someone else's";
+    const struct {
+        std::string link;
+    } cases[] = {{"Hubweaver.dat"}, {"Hubweaver.lock"}, {"2026-01-02\\hub.log"}};
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = temp.path() / ("bridge " + std::to_string(++number));
+        const std::filesystem::path link = folder / c.link;
+        std::filesystem::create_directories(link.parent_path());
+        std::ofstream(folder / "Hubweaver.lock");
+        std::filesystem::remove(link);
+        ASSERT_TRUE(::CreateHardLinkW(link.wstring().c_str(), outside.wstring().c_str(), nullptr)) << link;
+        const std::string problem = platform::secure_service_folder(folder.string());
+        EXPECT_NE(problem.find("'" + link.string() + "' is a hard link"), std::string::npos) << problem;
     }
 }
 
