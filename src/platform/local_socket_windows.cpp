@@ -209,6 +209,20 @@ bool run_by_service_account(ULONG process_id) {
     return theirs == std::vector<unsigned char>(local_service, local_service + size);
 }
 
+// Whether a process runs with its user's full rights (as administrator); false when unknown.
+bool elevated(ULONG process_id) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) return false;
+    HANDLE token = nullptr;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool read = ::OpenProcessToken(process, TOKEN_QUERY, &token) &&
+                      ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    if (token != nullptr) ::CloseHandle(token);
+    ::CloseHandle(process);
+    return read && elevation.TokenIsElevated != 0;
+}
+
 // Full access for this process's user and nobody else (with the administrators
 // for a service-run bridge): the list is protected, so nothing is inherited into it.
 PSECURITY_DESCRIPTOR own_user_only(std::string& problem) {
@@ -470,13 +484,18 @@ int connect_to(const std::string& path, std::string& problem) {
     }
     // Whoever could take the name must not get the request (it may hold a
     // password) nor answer it: only a bridge of this user is trusted.
-    // An administrator's command also trusts the service's bridge.
+    // An administrator's command trusts the service's bridge, and a bridge of
+    // its user only when that runs as administrator too: any program of the
+    // user, run without those rights, could have taken the name.
     ULONG server = 0;
+    const bool administrator = holds_administrators(nullptr);
     if (!::GetNamedPipeServerProcessId(handle, &server) ||
-        !(run_by_own_user(server) || (holds_administrators(nullptr) && run_by_service_account(server)))) {
+        !(administrator ? run_by_service_account(server) || (run_by_own_user(server) && elevated(server))
+                        : run_by_own_user(server))) {
         ::CloseHandle(handle);
         problem = "the control pipe '" + to_utf8(name) +
-                  "' is served by a program of another user; nothing was sent";
+                  "' is served by a program of another user (or, to a command run as administrator, by one not run "
+                  "as administrator); nothing was sent";
         return -1;
     }
     auto pipe = std::make_unique<Pipe>();

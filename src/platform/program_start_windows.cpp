@@ -14,13 +14,13 @@ namespace {
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 // Points the standard handle and the C runtime's descriptor (and so its FILE)
-// at the console's input or output.
-void join_console(DWORD which, const wchar_t* console, DWORD access, int descriptor, FILE* stream, int mode) {
-    const HANDLE handle = ::CreateFileW(console, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+// at the console's output.
+void join_console_output(DWORD which, int descriptor, FILE* stream) {
+    const HANDLE handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
     if (!usable(handle)) return;
     ::SetStdHandle(which, handle);
-    const int opened = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), mode);
+    const int opened = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
     if (opened < 0) return;
     if (opened != descriptor) {
         ::_dup2(opened, descriptor);
@@ -48,7 +48,6 @@ std::vector<std::string> start_program(int, char**) {
 }
 
 void use_parent_console_when_detached() {
-    const bool has_input = usable(::GetStdHandle(STD_INPUT_HANDLE));
     const bool has_output = usable(::GetStdHandle(STD_OUTPUT_HANDLE));
     const bool has_error = usable(::GetStdHandle(STD_ERROR_HANDLE));
     if (has_output && has_error) return;
@@ -56,10 +55,8 @@ void use_parent_console_when_detached() {
     // program that a console program starts): its output goes there.
     if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) return;
     ::SetConsoleOutputCP(CP_UTF8);
-    ::SetConsoleCP(CP_UTF8);
-    if (!has_input) join_console(STD_INPUT_HANDLE, L"CONIN$", GENERIC_READ | GENERIC_WRITE, 0, stdin, _O_RDONLY);
-    if (!has_output) join_console(STD_OUTPUT_HANDLE, L"CONOUT$", GENERIC_READ | GENERIC_WRITE, 1, stdout, _O_WRONLY);
-    if (!has_error) join_console(STD_ERROR_HANDLE, L"CONOUT$", GENERIC_READ | GENERIC_WRITE, 2, stderr, _O_WRONLY);
+    if (!has_output) join_console_output(STD_OUTPUT_HANDLE, 1, stdout);
+    if (!has_error) join_console_output(STD_ERROR_HANDLE, 2, stderr);
 }
 
 }  // namespace hw::platform
