@@ -50,8 +50,9 @@ HubsPage::HubsPage(ControlPlacer& placer, QWidget& window, GlobalState& state)
         flag_boxes_[bit] = p.check_box(400 + bit, QString::fromLatin1(kFlagCaptions[bit]),
                                        units(161, kFlagTops[bit], 112, bit == 2 ? 9 : 10));
     prefix_text_ = p.line_edit(103, kPrefixTextLimit, units(277, 98, 70, 13));
-    // In the free space right of the check boxes, above the prefix text.
-    auto* encoding_label = p.label(15, QStringLiteral("En&coding:"), Qt::AlignLeft, units(279, 37, 68, 9));
+    // In the free space right of the check boxes, above the prefix text. The
+    // label has no Alt key: every letter of it is taken on this page already.
+    auto* encoding_label = p.label(15, QStringLiteral("Encoding:"), Qt::AlignLeft, units(279, 37, 68, 9));
     encoding_ = p.combo_box(106, units(277, 48, 70, 80));
     for (const EncodingInfo& info : hub_encodings())
         encoding_->addItem(QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())));

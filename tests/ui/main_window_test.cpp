@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +35,7 @@ private slots:
     void controls_sit_where_the_dialog_units_put_them();
     void page_selector_shows_one_page_at_a_time();
     void losing_the_selection_keeps_the_page();
+    void no_page_takes_the_alt_key_of_a_bottom_button();
     void save_settings_reports_success_and_failure();
     void about_names_the_program();
     void exit_escape_and_close_end_the_window();
@@ -141,6 +144,28 @@ void MainWindowTest::page_selector_shows_one_page_at_a_time() {
         QVERIFY(shown(t, c.shown_id));
         for (int id : c.hidden_ids) QVERIFY(!shown(t, id));
         for (int id : {200, 1, 2, 3, 4, 5}) QVERIFY(shown(t, id));
+    }
+}
+
+// The five buttons along the bottom keep their Alt keys on every page: no label
+// or button of a page takes one of their letters, or Alt+C on the Hubs page
+// would move to that control rather than connect the checked hubs.
+void MainWindowTest::no_page_takes_the_alt_key_of_a_bottom_button() {
+    TestWindow t;
+    for (const int row : {0, 1, 2}) {
+        t.control<QListWidget>(200)->setCurrentRow(row);
+        QMap<QKeySequence, int> controls_of_key;
+        for (QWidget* control : t.window().findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&t.window())) continue;
+            QString caption;
+            if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+            if (auto* label = qobject_cast<QLabel*>(control)) caption = label->text();
+            const QKeySequence key = QKeySequence::mnemonic(caption);
+            if (!key.isEmpty()) ++controls_of_key[key];
+        }
+        for (const QString& text : {QStringLiteral("&Connect to all checked"), QStringLiteral("&Save settings"),
+                                    QStringLiteral("E&xit"), QStringLiteral("Tra&y"), QStringLiteral("A&bout")})
+            QVERIFY2(controls_of_key.value(QKeySequence::mnemonic(text)) == 1, qPrintable(QString::number(row) + text));
     }
 }
 

@@ -8,7 +8,9 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -55,7 +57,7 @@ const ControlPlace kControls[] = {
         {404, L"Button", "The bot can sp&am the hub", {161, 86, 112, 10}},
         {405, L"Button", "&Prefix all messages here with:", {161, 98, 112, 10}},
         {103, L"Edit", nullptr, {277, 98, 70, 13}},
-        {15, L"Static", "En&coding:", {279, 37, 68, 9}},
+        {15, L"Static", "Encoding:", {279, 37, 68, 9}},
         {106, L"ComboBox", nullptr, {277, 48, 70, 80}},
         {50, L"Button", "&Ignored nicks", {149, 116, 97, 64}},
         {104, L"Edit", nullptr, {154, 128, 87, 47}},
@@ -241,6 +243,31 @@ TEST(MainDialog, SelectingAPageShowsItsControlsAndLosingTheSelectionKeepsIt) {
     window.serve();
     EXPECT_EQ(window.dialog().current_page(), ui_win32::Page::Chat);
     EXPECT_TRUE(window.visible(id::kConsole));
+}
+
+// The five buttons along the bottom keep their Alt keys on every page: no label,
+// box or button of a page takes one of their letters, or Alt+C on the Hubs page
+// would move to that control rather than connect the checked hubs.
+TEST(MainDialog, NoPageTakesTheAltKeyOfABottomButton) {
+    TestDialog window;
+    for (const int row : {0, 1, 2}) {
+        SCOPED_TRACE(row);
+        window.select_item(id::kPageSelector, row);
+        std::map<wchar_t, int> controls_of_letter;
+        for (HWND child = ::GetWindow(window.handle(), GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[16] = {};
+            ::GetClassNameW(child, kind, 16);
+            if (!::IsWindowVisible(child) || (std::wcscmp(kind, L"Static") != 0 && std::wcscmp(kind, L"Button") != 0))
+                continue;
+            wchar_t caption[128] = {};
+            ::GetWindowTextW(child, caption, 128);
+            if (const wchar_t* mark = std::wcschr(caption, L'&'); mark != nullptr && mark[1] != L'\0')
+                ++controls_of_letter[static_cast<wchar_t>(std::towlower(mark[1]))];
+        }
+        for (const wchar_t letter : {L'c', L's', L'x', L'y', L'b'})
+            EXPECT_EQ(controls_of_letter[letter], 1) << static_cast<char>(letter);
+    }
 }
 
 TEST(MainDialog, AddUpdateAndDeleteAHubFromTheEditor) {
