@@ -7,8 +7,11 @@
 namespace hw {
 
 namespace {
-// How often reclaim() lets other threads run while it waits for the walks running to end.
+// How often reclaim() lets other threads run while it waits for the walks that
+// began before its last move of the epoch to end.
 constexpr int kMostWalkWaits = 100;
+// Moves of the epoch after a record's retirement that put it out of every walk's reach.
+constexpr std::uint32_t kEpochsToFree = 2;
 }  // namespace
 
 Hub* HubList::create() {
@@ -73,25 +76,31 @@ void HubList::retire(Hub& hub) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    retired_.push_back(std::move(*found));
+    retired_.push_back(Retired{std::move(*found), walk_epoch_.load()});
     records_.erase(found);
 }
 
 std::size_t HubList::reclaim() {
     std::lock_guard guard(records_lock_);
     if (retired_.empty()) return 0;
-    for (int round = 0; round < 2; ++round) {
-        // Walks from now on count in the other counter; the one left behind
-        // empties as the walks running now end.
-        const std::uint32_t left_behind = walk_epoch_.fetch_add(1) & 1;
-        for (int wait = 0; walks_[left_behind].load() != 0; ++wait) {
-            if (wait == kMostWalkWaits) return retired_.size();  // the next reclaim tries again
+    // Only this thread moves the epoch, so it cannot change between these reads.
+    const auto moves_since = [this](const Retired& retired) { return walk_epoch_.load() - retired.epoch; };
+    for (int wait = 0; moves_since(retired_.back()) < kEpochsToFree;) {
+        // The counter the last move left behind: the walks in it began before that move.
+        const std::uint32_t epoch = walk_epoch_.load();
+        if (walks_[(epoch + 1) & 1].load() == 0) {
+            walk_epoch_.store(epoch + 1);
+        } else if (++wait == kMostWalkWaits) {
+            break;  // the moves made so far count for the next reclaim
+        } else {
             std::this_thread::yield();
         }
     }
     // Walks first, holders after: a walker that took a hold before its walk ended
     // is seen in the holders.
-    std::erase_if(retired_, [](const std::unique_ptr<Hub>& hub) { return hub->holders.load() == 0; });
+    std::erase_if(retired_, [&](const Retired& retired) {
+        return moves_since(retired) >= kEpochsToFree && retired.hub->holders.load() == 0;
+    });
     return retired_.size();
 }
 

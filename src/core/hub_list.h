@@ -10,13 +10,14 @@
 // left (a worker relaying into every hub), and a holder (HubHold): the hub's own
 // worker thread, or a window call queued for the window thread. Each record
 // counts its holders; the list counts the walks running, in one of two counters
-// chosen by an epoch. reclaim() moves the epoch on and waits for the counter
-// left behind to empty, twice, so both counters have been seen empty after the
-// unlinks: a walk counted then has ended, and one counted later reads the list
-// as the unlinks left it. New walks count in the other counter, so the wait is
-// for the walks already running, however busy the list is. Counting keeps walks
-// free of locks at two atomic steps each, where hazard pointers would cost a
-// step per record met.
+// chosen by an epoch. reclaim() moves the epoch on only when the counter that
+// the last move left behind is empty, so every walk counted before that move has
+// ended; a record retired in epoch E is out of reach of every walk once the
+// epoch is E + 2. New walks count in the other counter, so a move never waits
+// for the walks running now, however busy the list is, and the moves made by
+// one reclaim() count for the next: a walk that lasts keeps records allocated
+// only until it ends. Counting keeps walks free of locks at two atomic steps
+// each, where hazard pointers would cost a step per record met.
 
 #include <array>
 #include <atomic>
@@ -95,12 +96,18 @@ private:
 
     void retire(Hub& hub);
 
+    // A record out of the list, and the epoch it left in.
+    struct Retired {
+        std::unique_ptr<Hub> hub;
+        std::uint32_t epoch;
+    };
+
     std::atomic<Hub*> head_{nullptr};
     std::atomic<std::uint32_t> walk_epoch_{0};
     mutable std::array<std::atomic<std::uint32_t>, 2> walks_{};
     mutable std::mutex records_lock_;
     std::vector<std::unique_ptr<Hub>> records_;  // linked or just created
-    std::vector<std::unique_ptr<Hub>> retired_;
+    std::vector<Retired> retired_;
     std::uint32_t next_identity_ = 1;
 };
 

@@ -55,21 +55,33 @@ TEST(ControlServer, TheSocketIsTheOwnersAlone) {
 
 TEST(ControlServer, APeerOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user; PeerCheck covers the rule";
-    Served s;
-    // Let the other user reach the check itself: through the folder, onto the socket.
-    ASSERT_EQ(::chmod(s.live.folder.path().c_str(), 0711), 0);
-    ASSERT_EQ(::chmod(s.path.c_str(), 0666), 0);
+    // The other user's process is forked before the server starts its threads: a
+    // child forked from threads may find the allocator's lock held by one of them
+    // and wait for ever. It learns the socket's path through the pipe.
+    int path_pipe[2];
+    ASSERT_EQ(::pipe(path_pipe), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(path_pipe[1]);
+        std::string path;
+        char byte = 0;
+        while (::read(path_pipe[0], &byte, 1) == 1) path += byte;
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
         std::string problem;
-        const int fd = connect_to_bridge(s.path, problem);
+        const int fd = connect_to_bridge(path, problem);
         if (fd < 0) ::_exit(4);
         Request status;
         status.kind = RequestKind::Status;
         const Reply reply = exchange_request(fd, status);
         ::_exit(reply.status == 1 && reply.err.find("only from its own user") != std::string::npos ? 0 : 5);
     }
+    ::close(path_pipe[0]);
+    Served s;
+    // Let the other user reach the check itself: through the folder, onto the socket.
+    ASSERT_EQ(::chmod(s.live.folder.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(s.path.c_str(), 0666), 0);
+    ASSERT_EQ(::write(path_pipe[1], s.path.data(), s.path.size()), static_cast<ssize_t>(s.path.size()));
+    ::close(path_pipe[1]);
     int result = 0;
     ::waitpid(child, &result, 0);
     EXPECT_TRUE(WIFEXITED(result));

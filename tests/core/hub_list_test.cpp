@@ -60,16 +60,60 @@ TEST(HubList, RetiredRecordIsFreedOnceNoWalkAndNoHolderCanReachIt) {
     list.unlink(*gone);
     EXPECT_EQ(list.reclaim(), 1u) << "held";
     hold.reset();
-    std::size_t waiting_during_walk = 0;
-    list.for_each([&](Hub&) { waiting_during_walk = list.reclaim(); });
-    EXPECT_EQ(waiting_during_walk, 1u) << "a walk that may have met it runs";
-    EXPECT_EQ(list.allocated(), 3u);
-
     EXPECT_EQ(list.reclaim(), 0u);
+    EXPECT_EQ(list.allocated(), 2u);
+
+    Hub* met = list.create();
+    list.link_at_tail(*met);
+    std::size_t waiting_during_walk = 0;
+    list.for_each([&](Hub& hub) {
+        if (&hub != met) return;
+        list.unlink(*met);
+        waiting_during_walk = list.reclaim();
+    });
+    EXPECT_EQ(waiting_during_walk, 1u) << "a walk that met it runs";
+    EXPECT_EQ(list.allocated(), 3u);
+    std::size_t waiting_during_later_walk = 0;
+    list.for_each([&](Hub&) { waiting_during_later_walk = list.reclaim(); });
+    EXPECT_EQ(waiting_during_later_walk, 0u) << "a walk that began after it left cannot meet it";
+
     EXPECT_EQ(list.allocated(), 2u);
     EXPECT_EQ(list.head(), kept);
     list.link_at_tail(*created);
     EXPECT_EQ(list.count(), 2u);
+}
+
+// Walks that overlap and never pause (workers relaying all the time, each walk
+// long) still let a record that left be freed: the walks begun before it left
+// end, and reclaim() never needs a moment without any walk.
+TEST(HubList, ARecordThatLeftIsFreedThoughWalksNeverPause) {
+    HubList list;
+    Hub* staying = list.create();
+    Hub* leaving = list.create();
+    list.link_at_tail(*staying);
+    list.link_at_tail(*leaving);
+    std::atomic<bool> done{false};
+    std::atomic<int> walking{0};
+    std::vector<std::thread> walkers;
+    for (int w = 0; w < 3; ++w) {
+        walkers.emplace_back([&, w] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(7 * w));  // staggered
+            walking.fetch_add(1);
+            while (!done.load())
+                list.for_each([](Hub&) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+        });
+    }
+    while (walking.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    list.unlink(*leaving);
+    int reclaims = 0;
+    for (; reclaims < 300 && list.allocated() > 1; ++reclaims) {
+        list.reclaim();  // as the editing thread's second comes, but more often
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    done = true;
+    for (std::thread& walker : walkers) walker.join();
+    EXPECT_EQ(list.allocated(), 1u) << "still retired after " << reclaims << " reclaims";
+    EXPECT_EQ(list.head(), staying);
 }
 
 // relink() takes the records it is given in their new order and retires the rest.
