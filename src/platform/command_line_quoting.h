@@ -6,6 +6,7 @@
 // system start a program named by its first part instead.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hw::platform {
@@ -18,5 +19,18 @@ std::string quote_argument(const std::string& word);
 // The program's path in quotes (it is read by other rules: a path holds no
 // quote), then each argument quoted as above, separated by spaces.
 std::string windows_command_line(const std::string& program, const std::vector<std::string>& arguments);
+
+// A word of a command shown for the user to type (a hub's alias or a nick in
+// "To undo: hubweaver ignore remove ..."), always quoted, as the shell the
+// user types at reads it back. For a POSIX shell: in single quotes, each of
+// its own as '\''.
+std::string posix_shell_quoted(std::string_view word);
+// For a Windows command prompt (cmd, where single quotes are plain text) and
+// PowerShell: in double quotes, with each quote and the backslashes before a
+// quote escaped as quote_argument does.
+std::string prompt_quoted(std::string_view word);
+// The form of the system the program runs on: posix_shell_quoted, or on
+// Windows prompt_quoted.
+std::string typed_word(std::string_view word);
 
 }  // namespace hw::platform

@@ -13,6 +13,7 @@
 #include "core/hub_encoding.h"
 #include "core/records.h"
 #include "core/text_helpers.h"
+#include "platform/command_line_quoting.h"
 #include "protocol/echo_loop.h"
 #include "protocol/learned_nicks.h"
 #include "protocol/nick_folding.h"
@@ -71,16 +72,10 @@ bool is_own_line(const Hub& hub, std::optional<std::string_view> sender) {
            hub.current_nick.read([&](std::string_view nick) { return same_nick_folded(*sender, nick); });
 }
 
-// A name as a shell reads it back: in single quotes, each of its own as '\''.
-std::string shell_quoted(std::string_view name) {
-    std::string quoted = "'";
-    for (const char byte : name) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
-    return quoted + "'";
-}
-
 // A candidate's nick joins the hub's ignored nicks: that is the hub's security
-// bot. The console says so once, with the command that takes it back. `sender`
-// is the nick in the hub's encoding, `listed` as the nick lists hold it.
+// bot. The console says so once, with the command that takes it back, the
+// names quoted for where the user types it (cmd or PowerShell on Windows).
+// `sender` is the nick in the hub's encoding, `listed` as the nick lists hold it.
 void learn_security_bot(Bridge& bridge, Hub& hub, std::string_view line, std::optional<std::string_view> sender,
                         std::optional<std::string_view> listed, bool candidate) {
     if (bridge.state.settings.has_option(option::kIgnoreHubSecurity) && candidate && listed &&
@@ -89,10 +84,10 @@ void learn_security_bot(Bridge& bridge, Hub& hub, std::string_view line, std::op
         const std::string alias =
             bridge.conversion.convert(HubEncoding::Windows1252, encoding, hub.settings.alias.str());
         console_plain(bridge, hub,
-                      "Learned " + shell_quoted(*sender) +
+                      "Learned " + platform::typed_word(*sender) +
                           " as the hub's security bot: its lines are ignored. To undo: hubweaver ignore remove "
                           "--hub " +
-                          shell_quoted(alias) + " " + shell_quoted(*sender) +
+                          platform::typed_word(alias) + " " + platform::typed_word(*sender) +
                           " (or take it out of the hub's Ignored nicks)");
         bridge.window.ignored_nicks_changed(hub);
     }

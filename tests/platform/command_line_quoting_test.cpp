@@ -39,6 +39,47 @@ TEST(CommandLineQuoting, ArgumentsReadBackAsWritten) {
     for (const auto& c : cases) EXPECT_EQ(platform::quote_argument(c.word), c.quoted) << c.word;
 }
 
+// A word shown in a command for the user to type is always quoted, as the
+// shell the user types at reads it back: a POSIX shell takes single quotes;
+// cmd takes them as plain text (the hub would be named "'Lab'"), so there the
+// word goes in double quotes, which PowerShell reads too.
+TEST(CommandLineQuoting, WordsShownToBeTypedReadBackInTheirShell) {
+    const struct {
+        std::string word;
+        std::string posix_shell;
+        std::string prompt;
+    } cases[] = {
+        {"Hub-Security", "'Hub-Security'", "\"Hub-Security\""},
+        {"Main hub", "'Main hub'", "\"Main hub\""},
+        {"dchub://127.0.0.", "'dchub://127.0.0.'", "\"dchub://127.0.0.\""},
+        {"", "''", "\"\""},
+        {"O'Brien", "'O'\\''Brien'", "\"O'Brien\""},
+        {"say \"hi\"", "'say \"hi\"'", "\"say \\\"hi\\\"\""},
+        // A trailing backslash would escape the closing double quote.
+        {"back\\", "'back\\'", "\"back\\\\\""},
+        {"R&D|x<y>^(z)", "'R&D|x<y>^(z)'", "\"R&D|x<y>^(z)\""},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "'Gr\xC3\xBC\xC3\x9F"
+         "e'",
+         "\"Gr\xC3\xBC\xC3\x9F"
+         "e\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::posix_shell_quoted(c.word), c.posix_shell) << c.word;
+        EXPECT_EQ(platform::prompt_quoted(c.word), c.prompt) << c.word;
+    }
+}
+
+// The program shows the form of the system it runs on.
+TEST(CommandLineQuoting, TypedWordsTakeTheFormOfTheSystem) {
+#ifdef _WIN32
+    EXPECT_EQ(platform::typed_word("O'Brien"), "\"O'Brien\"");
+#else
+    EXPECT_EQ(platform::typed_word("O'Brien"), "'O'\\''Brien'");
+#endif
+}
+
 TEST(CommandLineQuoting, TheProgramPathIsAlwaysQuoted) {
     EXPECT_EQ(platform::windows_command_line("C:\\Program Files\\Hubweaver\\hubweaver.exe",
                                              {"--headless", "--dir", "C:\\Data Folder\\"}),

@@ -322,6 +322,17 @@ TEST(ChatIntake, TheConsoleTellsALearnedNickOnceWithTheCommandThatUndoesIt) {
     for (const std::string& text : console)
         if (const std::size_t at = text.find("Learned "); at != std::string::npos)
             told.push_back(text.substr(at, text.find('\r', at) - at));
+    // The names are quoted as the shell the command is typed at reads them: a
+    // POSIX shell, or on Windows cmd (where single quotes are plain text) or PowerShell.
+#ifdef _WIN32
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Learned \"Hub-Security\" as the hub's security bot: its lines are ignored. To undo: hubweaver "
+                        "ignore remove --hub \"Main hub\" \"Hub-Security\" (or take it out of the hub's Ignored "
+                        "nicks)",
+                        "Learned \"O'Brien\" as the hub's security bot: its lines are ignored. To undo: hubweaver "
+                        "ignore remove --hub \"Main hub\" \"O'Brien\" (or take it out of the hub's Ignored "
+                        "nicks)"}));
+#else
     EXPECT_EQ(told, (std::vector<std::string>{
                         "Learned 'Hub-Security' as the hub's security bot: its lines are ignored. To undo: hubweaver "
                         "ignore remove --hub 'Main hub' 'Hub-Security' (or take it out of the hub's Ignored "
@@ -329,6 +340,7 @@ TEST(ChatIntake, TheConsoleTellsALearnedNickOnceWithTheCommandThatUndoesIt) {
                         "Learned 'O'\\''Brien' as the hub's security bot: its lines are ignored. To undo: hubweaver "
                         "ignore remove --hub 'Main hub' 'O'\\''Brien' (or take it out of the hub's Ignored "
                         "nicks)"}));
+#endif
 }
 
 // The nick lists hold Windows-1252, whatever a hub speaks.
