@@ -71,15 +71,6 @@ TEST(CommandLineQuoting, WordsShownToBeTypedReadBackInTheirShell) {
     }
 }
 
-// The program shows the form of the system it runs on.
-TEST(CommandLineQuoting, TypedWordsTakeTheFormOfTheSystem) {
-#ifdef _WIN32
-    EXPECT_EQ(platform::typed_word("O'Brien"), "\"O'Brien\"");
-#else
-    EXPECT_EQ(platform::typed_word("O'Brien"), "'O'\\''Brien'");
-#endif
-}
-
 TEST(CommandLineQuoting, TheProgramPathIsAlwaysQuoted) {
     EXPECT_EQ(platform::windows_command_line("C:\\Program Files\\Hubweaver\\hubweaver.exe",
                                              {"--headless", "--dir", "C:\\Data Folder\\"}),

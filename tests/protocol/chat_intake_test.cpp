@@ -14,6 +14,7 @@
 #include "core/hub_encoding.h"
 #include "nmdc/command_dispatch.h"
 #include "nmdc/listed_users.h"
+#include "platform/command_line_quoting.h"
 #include "support/send_queue.h"
 #include "support/test_bridge.h"
 
@@ -322,25 +323,15 @@ TEST(ChatIntake, TheConsoleTellsALearnedNickOnceWithTheCommandThatUndoesIt) {
     for (const std::string& text : console)
         if (const std::size_t at = text.find("Learned "); at != std::string::npos)
             told.push_back(text.substr(at, text.find('\r', at) - at));
-    // The names are quoted as the shell the command is typed at reads them: a
-    // POSIX shell, or on Windows cmd (where single quotes are plain text) or PowerShell.
-#ifdef _WIN32
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "Learned \"Hub-Security\" as the hub's security bot: its lines are ignored. To undo: hubweaver "
-                        "ignore remove --hub \"Main hub\" \"Hub-Security\" (or take it out of the hub's Ignored "
-                        "nicks)",
-                        "Learned \"O'Brien\" as the hub's security bot: its lines are ignored. To undo: hubweaver "
-                        "ignore remove --hub \"Main hub\" \"O'Brien\" (or take it out of the hub's Ignored "
-                        "nicks)"}));
-#else
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "Learned 'Hub-Security' as the hub's security bot: its lines are ignored. To undo: hubweaver "
-                        "ignore remove --hub 'Main hub' 'Hub-Security' (or take it out of the hub's Ignored "
-                        "nicks)",
-                        "Learned 'O'\\''Brien' as the hub's security bot: its lines are ignored. To undo: hubweaver "
-                        "ignore remove --hub 'Main hub' 'O'\\''Brien' (or take it out of the hub's Ignored "
-                        "nicks)"}));
-#endif
+    // The names are quoted as the shell of the system reads them (the forms are
+    // in the quoting table).
+    const auto told_for = [](const std::string& nick) {
+        return "Learned " + platform::typed_word(nick) +
+               " as the hub's security bot: its lines are ignored. To undo: hubweaver ignore remove --hub " +
+               platform::typed_word("Main hub") + " " + platform::typed_word(nick) +
+               " (or take it out of the hub's Ignored nicks)";
+    };
+    EXPECT_EQ(told, (std::vector<std::string>{told_for("Hub-Security"), told_for("O'Brien")}));
 }
 
 // The nick lists hold Windows-1252, whatever a hub speaks.
