@@ -176,6 +176,15 @@ std::string address_problem(std::string_view address) {
     return {};
 }
 
+std::string key_print_parameter(std::string_view address, std::string_view key_print) {
+    address = up_to_nul(address);
+    std::string parameter = address.find('?') != std::string_view::npos ? "&kp="
+                            : is_irc_address(address)                  ? "?kp="
+                                                                        : "/?kp=";
+    parameter += key_print;
+    return parameter;
+}
+
 HubProtocol hub_protocol_of(std::string_view address) {
     address = up_to_nul(address);
     std::size_t pos = 0;

@@ -49,6 +49,11 @@ HubAddress parse_hub_address(std::string_view address);
 // outside is checked with it: typed ones, imported ones and redirects. Written
 // as the hub's status line shows an address error.
 std::string address_problem(std::string_view address);
+// What to add at the end of `address` to pin `key_print`: "&kp=..." when it
+// has parameters already ("?key=..."), else "?kp=..." after an IRC channel
+// ("ircs://host/#chat?kp=...": a "/" there would become part of the channel's
+// name) and "/?kp=..." after a Direct Connect hub's host and port.
+std::string key_print_parameter(std::string_view address, std::string_view key_print);
 // The kind of hub the address's scheme names (after leading blanks, any case); cheap, no allocation.
 HubProtocol hub_protocol_of(std::string_view address);
 // Whether the address names an ADC hub (adc:// or adcs://).

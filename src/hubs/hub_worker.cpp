@@ -285,7 +285,8 @@ void HubWorker::open_connection(int socket, const HubAddress& address, const std
         show_status(connected);
         console_plain(bridge_, hub_,
                       key_print_pinned ? connected + ", as the address pins it"
-                                       : connected + ", not pinned: add /?kp=" + tls_key_print +
+                                       : connected + ", not pinned: add " +
+                                             key_print_parameter(hub_.settings.address.str(), tls_key_print) +
                                              " to the address to pin it");
     }
     if (bridge_.state.settings.has_option(option::kShowEverything)) bridge_.logs.log_write(hub_, kConnected);

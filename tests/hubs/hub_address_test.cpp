@@ -157,5 +157,37 @@ TEST(HubAddress, ProblemsOfAnAddressFromOutside) {
     }
 }
 
+// The console tells what to add to an address to pin the key print its hub
+// showed: the address with it added must name the same hub, channel and key,
+// and pin that print.
+TEST(HubAddress, TheKeyPrintParameterPinsTheSameHubChannelAndKey) {
+    const std::string print = "SHA256/" + std::string(52, 'B');
+    const struct {
+        std::string address;
+        std::string parameter;
+    } cases[] = {
+        {"nmdcs://hub.example:411", "/?kp=" + print},
+        {"adcs://hub.example:1511", "/?kp=" + print},
+        {"adcs://hub.example:1511/", "/?kp=" + print},
+        {"ircs://irc.example/#dc", "?kp=" + print},
+        {"ircs://irc.example:7000/dc", "?kp=" + print},
+        {"IRCS://irc.example/#dc", "?kp=" + print},
+        {"ircs://irc.example/#dc?key=sesame", "&kp=" + print},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(key_print_parameter(c.address, print), c.parameter);
+        const HubAddress before = parse_hub_address(c.address);
+        const HubAddress pinned = parse_hub_address(c.address + key_print_parameter(c.address, print));
+        EXPECT_EQ(address_problem(c.address + c.parameter), "");
+        EXPECT_EQ(pinned.key_print, print);
+        EXPECT_EQ(pinned.host, before.host);
+        EXPECT_EQ(pinned.port, before.port);
+        EXPECT_EQ(pinned.protocol, before.protocol);
+        EXPECT_EQ(pinned.channel, before.channel);
+        EXPECT_EQ(pinned.channel_key, before.channel_key);
+    }
+}
+
 }  // namespace
 }  // namespace hw

@@ -149,6 +149,15 @@ TEST(HubWorker, ATlsConnectionShowsTheKeyPrintSoTheUserCanPinIt) {
         {"not pinned", "nmdcs://hub.example:4111", std::nullopt,
          ": Connected over TLS, key print " + kPrint + ", not pinned: add /?kp=" + kPrint +
              " to the address to pin it\r\n"},
+        {"an IRC channel not pinned: the print follows the channel", "ircs://hub.example:4111/#dc", std::nullopt,
+         ": Connected over TLS, key print " + kPrint + ", not pinned: add ?kp=" + kPrint +
+             " to the address to pin it\r\n"},
+        {"an IRC channel with a key not pinned: the print joins the key", "ircs://hub.example:4111/#dc?key=k",
+         std::nullopt,
+         ": Connected over TLS, key print " + kPrint + ", not pinned: add &kp=" + kPrint +
+             " to the address to pin it\r\n"},
+        {"an IRC channel pinned", "ircs://hub.example:4111/#dc?key=k&kp=" + kPrint, kDigest,
+         ": Connected over TLS, key print " + kPrint + ", as the address pins it\r\n"},
         {"pinned", "nmdcs://hub.example:4111/?kp=" + kPrint, kDigest,
          ": Connected over TLS, key print " + kPrint + ", as the address pins it\r\n"},
         {"pinned in lower case", "nmdcs://hub.example:4111/?kp=" + lower_case_print, kDigest,
