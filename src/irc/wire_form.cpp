@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kAction = "/me ";
 constexpr std::string_view kActionStart = "\x01" "ACTION ";
 constexpr char kActionEnd = '\x01';
+constexpr char kCtcpMark = '\x01';
 
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -23,8 +24,9 @@ std::string unescaped(std::string_view text) {
     return plain;
 }
 
-void append_privmsg(std::string& wire, const ChatTarget& target, std::string_view line) {
-    const bool action = line.starts_with(kAction);
+// `first`: the command's first line, the only one that can be the bot's action.
+void append_privmsg(std::string& wire, const ChatTarget& target, std::string_view line, bool first) {
+    const bool action = first && line.starts_with(kAction);
     if (action) line.remove_prefix(kAction.size());
     const std::size_t wrapping = action ? kActionStart.size() + 1 : 0;
     const std::size_t room = target.text_room > wrapping ? target.text_room - wrapping : 1;
@@ -50,10 +52,12 @@ void append_chat_lines(std::string& wire, std::string_view text, const ChatTarge
         const std::size_t end = rest.find_first_of("\r\n");
         std::string_view line = rest.substr(0, end);
         if (merged && line.starts_with('\t')) line.remove_prefix(1);
+        // A CTCP mark (\x01) would let the relayed text make the bot send a
+        // client-to-client request (VERSION, DCC, ACTION) to everyone in the channel.
         std::string kept;
         for (char byte : line)
-            if (byte != '\0') kept += byte;
-        append_privmsg(wire, target, kept);
+            if (byte != '\0' && byte != kCtcpMark) kept += byte;
+        append_privmsg(wire, target, kept, !merged);
         if (end == std::string_view::npos) return;
         // CR LF, or a lone CR or LF, ends a line.
         rest.remove_prefix(end + (rest.substr(end).starts_with("\r\n") ? 2 : 1));

@@ -24,8 +24,9 @@ struct ChatTarget {
 // chat command (a '<' where a command starts, up to its '|') becomes one
 // "PRIVMSG <channel> :<line>\r\n" per line of its text (after its "<nick> ",
 // the queued form's escapes undone, the TAB that starts a merged line left out,
-// empty lines and NUL bytes left out), a line longer than the room cut into
-// several at character boundaries, and a line "/me text" a CTCP ACTION;
+// empty lines, NUL bytes and CTCP marks (\x01) left out), a line longer than
+// the room cut into several at character boundaries, and a first line
+// "/me text" a CTCP ACTION (a later line is never one);
 // anything else is passed on up to and including its newline.
 void append_wire_form(std::string& wire, std::string_view queued, const ChatTarget& target);
 

@@ -31,6 +31,16 @@ TEST(IrcWireForm, ChatCommandsBecomeOnePrivmsgPerLine) {
         {"replies and raw text pass", "JOIN #c\r\n<bot> hi|PONG :x\n", "JOIN #c\r\nPRIVMSG #c :hi\r\nPONG :x\n"},
         {"two commands", "<bot> a|<bot> b|", "PRIVMSG #c :a\r\nPRIVMSG #c :b\r\n"},
         {"no text", "<bot> |", ""},
+        // What a hub user wrote never becomes a client-to-client request of the bot's.
+        {"a CTCP request on a later line", "<bot> Main: <carol> hi\r\x01VERSION\x01|",
+         "PRIVMSG #c :Main: <carol> hi\r\nPRIVMSG #c :VERSION\r\n"},
+        {"a CTCP request in a merged line", "<bot> a\r\n\t\x01" "DCC SEND f 2130706433 1 1\x01|",
+         "PRIVMSG #c :a\r\nPRIVMSG #c :DCC SEND f 2130706433 1 1\r\n"},
+        {"a CTCP mark inside an action", "<bot> /me Main: <carol> x\x01\x01VERSION\x01|",
+         "PRIVMSG #c :\x01" "ACTION Main: <carol> xVERSION\x01\r\n"},
+        {"a later line's /me is text", "<bot> Main: <carol> hi\r/me is the bot|",
+         "PRIVMSG #c :Main: <carol> hi\r\nPRIVMSG #c :/me is the bot\r\n"},
+        {"a merged line's /me is text", "<bot> a\r\n\t/me b|", "PRIVMSG #c :a\r\nPRIVMSG #c :/me b\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(wire_of(c.queued), c.wire) << c.name;
 }
