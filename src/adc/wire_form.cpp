@@ -7,10 +7,19 @@
 namespace hw::adc {
 namespace {
 
+// A control byte other than TAB and the line ends: uhub drops a whole message
+// that holds one (an escape sequence, a bell, a CTCP mark from IRC), and with
+// it every line merged into it, so it leaves as "?", as a character the
+// destination cannot hold does.
+bool is_refused_control(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 0x20 && byte != '\t' && byte != '\r' && byte != '\n';
+}
+
 // The bytes that take more than copying: the queued form's escapes start with
-// "&", line ends, and what ADC escapes.
+// "&", line ends, what ADC escapes, and the control bytes hubs refuse.
 bool is_special(char byte) {
-    return byte == '&' || byte == ' ' || byte == '\r' || byte == '\n' || byte == '\\';
+    return byte == '&' || byte == ' ' || byte == '\r' || byte == '\n' || byte == '\\' || is_refused_control(byte);
 }
 
 // The text of a queued chat command, as the ADC escapes write it. Runs of
@@ -37,7 +46,11 @@ void append_wire_text(std::string& wire, std::string_view text) {
             case '\n':
                 wire += "\\n";
                 break;
-            default: {  // '&': one of the queued form's escapes, or itself
+            default: {  // '&': one of the queued form's escapes, or itself; or a control byte
+                if (is_refused_control(text[0])) {
+                    wire += '?';
+                    break;
+                }
                 const QueuedByte queued = queued_byte_at(text);
                 wire += queued.byte;
                 length = queued.length;

@@ -81,6 +81,41 @@ TEST_F(UhubBridge, ChatCrossesBetweenUhubAndAnNmdcHubBothWays) {
         << nmdc.received(0);
 }
 
+// uhub drops a whole message that holds a control byte (but TAB): such bytes
+// in a relayed line, here from an NMDC user, arrive as "?", and the lines
+// merged with them arrive too.
+TEST_F(UhubBridge, ControlBytesInARelayedLineArriveAsQuestionMarks) {
+    start_uhub(UhubProcess::Transport::Plain);
+    test::ScriptedHub nmdc(test::login_script("N"));
+    Hub& nmdc_hub = add(nmdc.address(), "NM");
+    Hub& adc_hub = add("adc://127.0.0.1:" + std::to_string(uhub_->port()), "AD", "secret");
+    live_.workers.connect_all_checked();
+    ASSERT_TRUE(live_.wait_for_state(adc_hub, hub_state::kOperator)) << uhub_->log();
+    ASSERT_TRUE(live_.wait_for_state(nmdc_hub, hub_state::kNormalUser));
+    AdcTestClient alice(uhub_->port(), user("alice", "pw"));
+    ASSERT_TRUE(alice.wait_for_event("logged in as normal user")) << uhub_->log();
+
+    const std::string from = "chat <bot> " + nmdc_hub.prefix.str() + ": <carol> ";
+    const struct {
+        const char* sent;
+        std::string seen;
+    } cases[] = {
+        {"<carol> title \x1b]0;pwned\x07 and \x1b[31mred|", from + "title ?]0;pwned? and ?[31mred"},
+        {"<carol> tab\tstays, \x01VERSION\x01 does not|", from + "tab\tstays, ?VERSION? does not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        nmdc.broadcast(c.sent);
+        EXPECT_TRUE(alice.wait_for_event(c.seen)) << uhub_->log();
+    }
+    // A burst under the flood limit merges into one message: one bad byte lost all of it.
+    live_.state.settings.flood_period = 1;
+    nmdc.broadcast("<carol> first|<carol> second \x1b[1m|<carol> third|");
+    EXPECT_TRUE(alice.wait_for_event(from + "first")) << uhub_->log();
+    EXPECT_TRUE(alice.wait_for_event(from + "second ?[1m\n\t" + nmdc_hub.prefix.str() + ": <carol> third"))
+        << uhub_->log();
+}
+
 TEST_F(UhubBridge, AnAdcsHubAndAPlainHub) {
     start_uhub(UhubProcess::Transport::Tls);
     test::ScriptedHub nmdc(test::login_script("N"));

@@ -67,6 +67,12 @@ const WireCase kWire[] = {
     {"only a leading mark is an action", "<bot> say /me|<bot> /mention|",
      "BMSG AAAB say\\s/me\nBMSG AAAB /mention\n"},
     {"empty", "", ""},
+    // uhub drops a message with any of these, and the lines merged with it.
+    {"an escape sequence and a bell", "<bot> a\x1b]0;t\x07 b\x1b[31mc|", "BMSG AAAB a?]0;t?\\sb?[31mc\n"},
+    {"every control byte but TAB and the line ends", "<bot> \x01\x08\t\x0b\x0c\x0e\x1f\x7f|",
+     "BMSG AAAB ??\t????\x7f\n"},
+    {"a control byte in a merged line", "<bot> one\r\n\ttw\x01o|", "BMSG AAAB one\\n\ttw?o\n"},
+    {"in an action", "<bot> /me \x1b[5mwaves|", "BMSG AAAB ?[5mwaves ME1\n"},
 };
 
 TEST(QueuedForm, QueuedBytesLeaveInAdcForm) {
