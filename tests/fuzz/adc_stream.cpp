@@ -3,10 +3,12 @@
 // replies queued, its events through the intake, the hub's chat relayed into an
 // NMDC hub and an ADC hub. A drop starts a fresh connection, as the worker does.
 // The queues stay sound, and what the ADC destination's queue becomes on the
-// wire is whole, well-formed ADC: one chat message per queued command.
+// wire is whole, well-formed ADC: one chat message per queued command, with
+// no control byte but TAB.
 //
 // Input: options, the hubs' flags, the receive size, then the stream.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +50,10 @@ void require_whole_messages(std::string_view queued) {
     while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');
         fuzz::require(newline != std::string_view::npos, "every message ends with a newline");
+        const std::string_view line = rest.substr(0, newline);
+        fuzz::require(std::none_of(line.begin(), line.end(),
+                                   [](char byte) { return static_cast<unsigned char>(byte) < 0x20 && byte != '\t'; }),
+                      "no control byte but TAB, which a hub would drop the message for");
         const auto message = adc::parse_message(rest.substr(0, newline));
         fuzz::require(message && message->command == "MSG" && message->positional.size() == 1,
                       "every message is a chat message with one text");
