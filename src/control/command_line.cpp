@@ -175,7 +175,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     say->add_option("TEXT", p.request.text, "what to say")->required();
     CLI::App* raw = app.add_subcommand("raw", "send TEXT to a hub as it is (a protocol command)");
     raw->add_option("HUB", p.request.hub, "the hub's alias or address")->required();
-    raw->add_option("TEXT", p.request.text, "the command; a closing | is added when missing")->required();
+    raw->add_option("TEXT", p.request.text,
+                    "the command in the hub's protocol; its closing | (a newline on ADC and IRC hubs) is added "
+                    "when missing")
+        ->required();
     CLI::App* tail = app.add_subcommand("tail", "follow the chat console until Ctrl+C");
     CLI::App* stop = app.add_subcommand(
         "stop", "end the bridge as Ctrl+C does (it saves the settings), and wait until it has ended");

@@ -223,7 +223,7 @@ Reply RequestHandler::list_hubs(const Request& r) {
     state_.hubs.for_each([&](Hub& hub) {
         const HubSettings& s = hub.settings;
         const std::uint32_t flags = s.flags.load();
-        const std::string status = status_line_of(hub);
+        const std::string status = utf8(status_line_of(hub));
         const std::string encoding(encoding_info(hub_text_encoding(s)).name);
         json entry = {{"alias", utf8(s.alias.str())},
                       {"address", utf8(s.address.str())},
@@ -505,7 +505,7 @@ Reply RequestHandler::status(const Request& r) {
         {"ALIAS", "ADDRESS", "STATUS", "QUEUED", "RELAYED", "DROPPED"}};
     std::size_t count = 0;
     state_.hubs.for_each([&](Hub& hub) {
-        const std::string status = status_line_of(hub);
+        const std::string status = utf8(status_line_of(hub));
         const std::uint32_t queued = queued_bytes(hub);
         const std::uint32_t relayed = hub.lines_relayed.load();
         const std::uint32_t dropped = hub.lines_dropped.load();

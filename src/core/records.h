@@ -236,6 +236,12 @@ struct Hub {
     FixedText<257> redirect_request;
     // While the worker follows a redirect: the address it follows; empty otherwise.
     FixedText<256> redirected_to;
+    // What the status line adds while a connection is open, in Windows-1252 as
+    // the window shows it: why the login waits, as the server said it (an IRC
+    // channel refusing the join or kicking the bot, a nick refused and the one
+    // tried instead), or once logged in the nick the bot took where it is not
+    // the one asked for. Emptied at each connection's start and end.
+    FixedText<256> login_note;
     ShareGeneratorWords share_words;
     HubSettings settings;
     SendBuffer send;

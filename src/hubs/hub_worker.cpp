@@ -273,6 +273,7 @@ void HubWorker::open_connection(int socket, const HubAddress& address, const std
     }
     was_logged_in_ = false;
     hub_.tls_key_print.assign(tls_key_print);
+    hub_.login_note.assign({});
     hub_.redirect_request.assign({});  // one the user's disconnect left behind
     hub_.state.store(hub_state::kConnected);  // clears every login bit of an earlier connection
     login_deadline_ms_ = bridge_.clock.monotonic_ms() + kLoginTimeoutMs;
@@ -456,6 +457,7 @@ void HubWorker::close_socket() {
     attempt_socket_ = -1;
     pump_.close();
     hub_.tls_key_print.assign({});
+    hub_.login_note.assign({});
 }
 
 }  // namespace hw

@@ -113,6 +113,8 @@ std::string status_line_of(const Hub& hub) {
         if (!key_print.empty()) text += over_tls_text(key_print);
         const std::string redirect = hub.redirected_to.str();
         if (!redirect.empty()) text += ", redirected to " + redirect;
+        const std::string note = hub.login_note.str();
+        if (!note.empty()) text += ", " + note;
     }
     return text;
 }

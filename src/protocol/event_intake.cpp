@@ -57,14 +57,10 @@ public:
         // As an NMDC hub tells it: "$NickChange old new|".
         nick_change_intake(bridge_, hub_, "$NickChange " + event.old_nick + " " + event.new_nick + "|");
     }
-    void operator()(const StatusEvent& event) {
-        bridge_.window.set_status_text(hub_, event.text);
-        console_plain(bridge_, hub_, event.text);
-    }
+    void operator()(const StatusEvent& event) { note_login_wait(bridge_, hub_, event.text); }
     void operator()(const LoginLostEvent& event) {
         end_login(bridge_, hub_);
-        bridge_.window.set_status_text(hub_, event.status);
-        console_plain(bridge_, hub_, event.status);
+        note_login_wait(bridge_, hub_, event.status);
     }
     void operator()(const BanEvent& event) {
         hub_.state.fetch_or(hub_state::kBanSeen, std::memory_order_acq_rel);

@@ -27,6 +27,26 @@ void clear_echo_fields(GlobalState& state) {
     });
 }
 
+// The status text with the hub's login note after it.
+std::string with_login_note(std::string_view status, const Hub& hub) {
+    std::string text(status);
+    const std::string note = hub.login_note.str();
+    if (!note.empty()) text += ", " + note;
+    return text;
+}
+
+// "as NICK" when the bot is logged in with another nick than the one asked for
+// (an IRC server had it in use); empty otherwise. Both nicks compared in the
+// hub's encoding.
+std::string taken_nick_note(const Bridge& bridge, const Hub& hub) {
+    const HubEncoding encoding = hub_encoding(hub.settings);
+    std::string asked = hub.settings.nick.str();
+    if (asked.empty()) asked = kDefaultNick;
+    const std::string taken = hub.current_nick.str();
+    if (taken.empty() || taken == bridge.conversion.convert(HubEncoding::Windows1252, encoding, asked)) return {};
+    return "as " + bridge.conversion.convert(encoding, HubEncoding::Windows1252, taken);
+}
+
 }  // namespace
 
 std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
@@ -38,7 +58,8 @@ std::uint32_t change_state(Hub& hub, std::uint32_t add, std::uint32_t remove) {
 
 void complete_login(Bridge& bridge, Hub& hub) {
     const std::uint32_t before = change_state(hub, hub_state::kNormalUser, 0);
-    bridge.window.set_status_text(hub, "Connected, normal user");
+    hub.login_note.assign(taken_nick_note(bridge, hub));
+    bridge.window.set_status_text(hub, with_login_note("Connected, normal user", hub));
     count_login(bridge, before);
     if (!bridge.state.settings.has_option(option::kShowEverything)) {
         bridge.logs.log_write(hub, "Connected");
@@ -65,7 +86,13 @@ void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
                                      ? change_state(hub, hub_state::kOperator, hub_state::kNormalUser)
                                      : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
     count_login(bridge, before);
-    bridge.window.set_status_text(hub, is_operator ? "Connected, operator" : "Connected, normal user");
+    bridge.window.set_status_text(hub, with_login_note(is_operator ? "Connected, operator" : "Connected, normal user", hub));
+}
+
+void note_login_wait(Bridge& bridge, Hub& hub, std::string_view text) {
+    hub.login_note.assign(bridge.conversion.convert(hub_encoding(hub.settings), HubEncoding::Windows1252, text));
+    bridge.window.set_status_text(hub, with_login_note("Connected", hub));
+    console_plain(bridge, hub, text);
 }
 
 void set_hub_name(Bridge& bridge, Hub& hub, std::string_view name) {

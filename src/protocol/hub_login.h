@@ -26,6 +26,9 @@ void end_login(Bridge& bridge, Hub& hub);
 void uncount_login(Bridge& bridge, const Hub& hub);
 // The bot's rights on a hub it is logged in to.
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
+// What the hub's server said of a login that waits (`text` in the hub's
+// encoding): kept as the status line's note and shown as the hub's status.
+void note_login_wait(Bridge& bridge, Hub& hub, std::string_view text);
 // The hub's name, which its prefix may show, as the hub wrote it in its
 // encoding; it is kept in Windows-1252, as the window shows it ("?" for a
 // character Windows-1252 cannot hold).

@@ -135,7 +135,7 @@ void HubsPage::on_selection_changed(const QItemSelection& selected) {
 void HubsPage::load_editor(const Hub& hub) {
     address_->setText(text_from_bytes(hub.settings.address.str()));
     fill_editor(editor_fields_of(hub));
-    status_->setText(QString::fromStdString(status_line_of(hub)));
+    status_->setText(text_from_bytes(status_line_of(hub)));
 }
 
 void HubsPage::fill_editor(const HubEditorFields& fields) {

@@ -189,7 +189,7 @@ void HubsPage::on_item_changed(const NMLISTVIEW& change) {
 void HubsPage::load_editor(const Hub& hub) {
     set_control_text(dialog_, id::kAddress, wide_from_bytes(hub.settings.address.str()));
     fill_editor(editor_fields_of(hub));
-    set_control_text(dialog_, id::kStatus, platform::to_utf16(status_line_of(hub)));
+    set_control_text(dialog_, id::kStatus, wide_from_bytes(status_line_of(hub)));
 }
 
 void HubsPage::fill_editor(const HubEditorFields& fields) {

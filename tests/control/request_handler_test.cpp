@@ -28,7 +28,7 @@ struct Handled {
     }
 };
 
-// What the hub editor shows of a hub is what `status` and `hubs list` show.
+// What the hub editor shows of a hub is what `status` and `hubs list` show, in UTF-8.
 TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
     Handled h;
     Hub& secure = h.live.add_hub("nmdcs://secure.example:411", 0);
@@ -38,8 +38,12 @@ TEST(RequestHandler, StatusAndListShowTheKeyPrintAndWhyAConnectFailed) {
     refused.state.store(hub_state::kSocketError);
     refused.last_error.store(platform::tls_failure::kHandshakeFailed);
     refused.connect_failure.assign("wrong version number");
+    Hub& waiting = h.live.add_hub("irc://irc.example/#caf\xE9", 0);
+    waiting.state.store(hub_state::kConnected);
+    waiting.login_note.assign("Cannot join #caf\xE9: Cannot join channel (+k)");  // Windows-1252
     const std::string expected[] = {"Connected, normal user over TLS, key print SHA256/ABC",
-                                    "Error, TLS handshake failed: wrong version number"};
+                                    "Error, TLS handshake failed: wrong version number",
+                                    "Connected, Cannot join #caf\xC3\xA9: Cannot join channel (+k)"};
     for (const RequestKind kind : {RequestKind::Status, RequestKind::HubsList}) {
         for (const bool json : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (json ? " json" : " text"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/hub_encoding.h"
+#include "hubs/status_line.h"
 #include "relay/hub_prefix.h"
 #include "support/live_bridge.h"
 #include "support/received_messages.h"
@@ -81,11 +82,13 @@ TEST_F(IrcBridge, SaslLoginNickInUseAndOperator) {
     hub.settings.password.assign("s\xe9same");
     live_.workers.connect_all_checked();
     ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kOperator));
-    EXPECT_TRUE(status_becomes("Connected, operator"));
+    // The status says which nick the bot took, in the window and in the status command.
+    EXPECT_TRUE(status_becomes("Connected, operator, as bot_"));
+    EXPECT_EQ(status_line_of(hub), "Connected, operator, as bot_");
     EXPECT_EQ(hub.current_nick.str(), "bot_");
     const auto statuses = live_.window.texts(Kind::StatusText);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(),
-                        "Nick bot refused (Nickname is already in use): logging in as bot_"),
+                        "Connected, Nick bot refused (Nickname is already in use): logging in as bot_"),
               statuses.end());
     const std::string sent = server.received(0);
     EXPECT_EQ(irc_lines(sent, "AUTHENTICATE"),
@@ -100,9 +103,12 @@ TEST_F(IrcBridge, AJoinRefusedShowsTheReasonAndIsTriedAgainAfterTheWait) {
     test::ScriptedHub server(test::irc_login_script(plan));
     Hub& hub = add("irc://" + server.address() + "/chat?key=sesame", "IRC");
     live_.workers.connect_all_checked();
-    EXPECT_TRUE(status_becomes("Cannot join #chat: Cannot join channel (+b)"));
+    EXPECT_TRUE(status_becomes("Connected, Cannot join #chat: Cannot join channel (+b)"));
+    EXPECT_EQ(status_line_of(hub), "Connected, Cannot join #chat: Cannot join channel (+b)");
     EXPECT_FALSE(is_logged_in(hub.load_state()));
     ASSERT_TRUE(live_.wait_for_state(hub, hub_state::kNormalUser));
+    EXPECT_TRUE(status_becomes("Connected, normal user"));
+    EXPECT_EQ(status_line_of(hub), "Connected, normal user");
     EXPECT_EQ(irc_lines(server.received(0), "JOIN"), (std::vector<std::string>{"JOIN #chat sesame", "JOIN #chat sesame"}));
     EXPECT_EQ(server.connection_count(), 1u);  // joined again on the same connection
 }
@@ -145,7 +151,7 @@ TEST_F(IrcBridge, ChatCrossesBothWaysAndAKickOfTheBotRejoins) {
 
     // Kicked, the bot is out of the channel until it joins again after the reconnect wait.
     server.send(0, ":op!o@h KICK #chat bot :\x02out\x02\r\n");
-    EXPECT_TRUE(status_becomes("Kicked from #chat by op: out"));
+    EXPECT_TRUE(status_becomes("Connected, Kicked from #chat by op: out"));
     ASSERT_TRUE(live_.wait_for_state(irc_hub, hub_state::kNormalUser));
     EXPECT_EQ(irc_lines(server.received(0), "JOIN").size(), 2u);
     EXPECT_EQ(server.connection_count(), 1u);
