@@ -196,7 +196,7 @@ TEST(Login, Transcripts) {
          kNormal,
          "bot_2",
          1,
-         {"Connected, normal user"}},
+         {"Connected, normal user, as bot_2"}},  // the status says which nick the hub gave
         {"60-byte client nick keeps 49",
          "bot",
          {"$ClientNick " + std::string(60, 'n') + "|"},
