@@ -53,6 +53,20 @@ protected:
         return hub;
     }
 
+    // The NMDC hub "NM" and uhub "AD" (the bot an operator there), both logged in to.
+    struct Bridged {
+        Hub& nmdc;
+        Hub& adc;
+    };
+    Bridged bridge_with(const test::ScriptedHub& nmdc) {
+        Hub& nmdc_hub = add(nmdc.address(), "NM");
+        Hub& adc_hub = add("adc://127.0.0.1:" + std::to_string(uhub_->port()), "AD", "secret");
+        live_.workers.connect_all_checked();
+        EXPECT_TRUE(live_.wait_for_state(adc_hub, hub_state::kOperator)) << uhub_->log();
+        EXPECT_TRUE(live_.wait_for_state(nmdc_hub, hub_state::kNormalUser));
+        return {nmdc_hub, adc_hub};
+    }
+
     std::unique_ptr<UhubProcess> uhub_;
     test::LiveBridge live_;
 };
@@ -60,11 +74,8 @@ protected:
 TEST_F(UhubBridge, ChatCrossesBetweenUhubAndAnNmdcHubBothWays) {
     start_uhub(UhubProcess::Transport::Plain);
     test::ScriptedHub nmdc(test::login_script("N"));
-    Hub& nmdc_hub = add(nmdc.address(), "NM");
-    Hub& adc_hub = add("adc://127.0.0.1:" + std::to_string(uhub_->port()), "AD", "secret");
-    live_.workers.connect_all_checked();
-    ASSERT_TRUE(live_.wait_for_state(adc_hub, hub_state::kOperator)) << uhub_->log();
-    ASSERT_TRUE(live_.wait_for_state(nmdc_hub, hub_state::kNormalUser));
+    const auto [nmdc_hub, adc_hub] = bridge_with(nmdc);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(adc_hub.settings.hub_name.str(), "Real ADC");
 
     AdcTestClient alice(uhub_->port(), user("alice", "pw"));
@@ -87,11 +98,8 @@ TEST_F(UhubBridge, ChatCrossesBetweenUhubAndAnNmdcHubBothWays) {
 TEST_F(UhubBridge, ControlBytesInARelayedLineArriveAsQuestionMarks) {
     start_uhub(UhubProcess::Transport::Plain);
     test::ScriptedHub nmdc(test::login_script("N"));
-    Hub& nmdc_hub = add(nmdc.address(), "NM");
-    Hub& adc_hub = add("adc://127.0.0.1:" + std::to_string(uhub_->port()), "AD", "secret");
-    live_.workers.connect_all_checked();
-    ASSERT_TRUE(live_.wait_for_state(adc_hub, hub_state::kOperator)) << uhub_->log();
-    ASSERT_TRUE(live_.wait_for_state(nmdc_hub, hub_state::kNormalUser));
+    const auto [nmdc_hub, adc_hub] = bridge_with(nmdc);
+    ASSERT_FALSE(HasFailure());
     AdcTestClient alice(uhub_->port(), user("alice", "pw"));
     ASSERT_TRUE(alice.wait_for_event("logged in as normal user")) << uhub_->log();
 
