@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "hubs/hub_address.h"
 #include "platform/socket_errors.h"
+#include "protocol/hub_login.h"
 
 namespace hw {
 namespace {
@@ -113,8 +114,7 @@ std::string status_line_of(const Hub& hub) {
         if (!key_print.empty()) text += over_tls_text(key_print);
         const std::string redirect = hub.redirected_to.str();
         if (!redirect.empty()) text += ", redirected to " + redirect;
-        const std::string note = hub.login_note.str();
-        if (!note.empty()) text += ", " + note;
+        text = with_login_note(text, hub);
     }
     return text;
 }

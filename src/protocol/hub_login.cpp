@@ -27,14 +27,6 @@ void clear_echo_fields(GlobalState& state) {
     });
 }
 
-// The status text with the hub's login note after it.
-std::string with_login_note(std::string_view status, const Hub& hub) {
-    std::string text(status);
-    const std::string note = hub.login_note.str();
-    if (!note.empty()) text += ", " + note;
-    return text;
-}
-
 // "as NICK" when the bot is logged in with another nick than the one asked for
 // (an IRC server had it in use); empty otherwise. Both nicks compared in the
 // hub's encoding.
@@ -87,6 +79,13 @@ void set_operator(Bridge& bridge, Hub& hub, bool is_operator) {
                                      : change_state(hub, hub_state::kNormalUser, hub_state::kOperator);
     count_login(bridge, before);
     bridge.window.set_status_text(hub, with_login_note(is_operator ? "Connected, operator" : "Connected, normal user", hub));
+}
+
+std::string with_login_note(std::string_view status, const Hub& hub) {
+    std::string text(status);
+    const std::string note = hub.login_note.str();
+    if (!note.empty()) text += ", " + note;
+    return text;
 }
 
 void note_login_wait(Bridge& bridge, Hub& hub, std::string_view text) {

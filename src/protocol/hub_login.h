@@ -3,6 +3,7 @@
 // on the hub's worker thread with no SendLock held.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hw {
@@ -26,6 +27,8 @@ void end_login(Bridge& bridge, Hub& hub);
 void uncount_login(Bridge& bridge, const Hub& hub);
 // The bot's rights on a hub it is logged in to.
 void set_operator(Bridge& bridge, Hub& hub, bool is_operator);
+// The status text with the hub's login note after it (", " and the note), if it has one.
+std::string with_login_note(std::string_view status, const Hub& hub);
 // What the hub's server said of a login that waits (`text` in the hub's
 // encoding): kept as the status line's note and shown as the hub's status.
 void note_login_wait(Bridge& bridge, Hub& hub, std::string_view text);

@@ -54,7 +54,7 @@ void require_whole_messages(std::string_view queued) {
         fuzz::require(std::none_of(line.begin(), line.end(),
                                    [](char byte) { return static_cast<unsigned char>(byte) < 0x20 && byte != '\t'; }),
                       "no control byte but TAB, which a hub would drop the message for");
-        const auto message = adc::parse_message(rest.substr(0, newline));
+        const auto message = adc::parse_message(line);
         fuzz::require(message && message->command == "MSG" && message->positional.size() == 1,
                       "every message is a chat message with one text");
         rest.remove_prefix(newline + 1);

@@ -76,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!message.parameters[1].empty() && message.parameters[1].size() <= room,
                 "each line's text fits the room the bot's source leaves of 512 bytes");
         // The CTCP mark only wraps the bot's action: relayed text never makes another request.
+        constexpr std::string_view kActionStart = "\x01" "ACTION ";
         std::string_view text = message.parameters[1];
-        if (text.starts_with("\x01" "ACTION ") && text.ends_with('\x01')) text = text.substr(8, text.size() - 9);
+        if (text.starts_with(kActionStart) && text.ends_with('\x01'))
+            text = text.substr(kActionStart.size(), text.size() - kActionStart.size() - 1);
         require(text.find('\x01') == std::string_view::npos, "no CTCP request but the bot's action");
     }
     return 0;

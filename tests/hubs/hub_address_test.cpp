@@ -177,9 +177,10 @@ TEST(HubAddress, TheKeyPrintParameterPinsTheSameHubChannelAndKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(key_print_parameter(c.address, print), c.parameter);
+        const std::string pinned_address = c.address + key_print_parameter(c.address, print);
+        EXPECT_EQ(address_problem(pinned_address), "");
         const HubAddress before = parse_hub_address(c.address);
-        const HubAddress pinned = parse_hub_address(c.address + key_print_parameter(c.address, print));
-        EXPECT_EQ(address_problem(c.address + c.parameter), "");
+        const HubAddress pinned = parse_hub_address(pinned_address);
         EXPECT_EQ(pinned.key_print, print);
         EXPECT_EQ(pinned.host, before.host);
         EXPECT_EQ(pinned.port, before.port);
